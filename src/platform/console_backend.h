@@ -1,0 +1,57 @@
+// The seam between the console model and whatever shows it: a real terminal
+// (terminal_backend) or a script of keys for tests (scripted_backend).
+// The console calls these; nothing above the platform layer sees them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/screen_cells.h"
+
+namespace lorvan {
+
+// One key as the PC keyboard gives it: a character, or 0 and a scan code.
+struct KeyEvent {
+    uint8_t character = 0;
+    uint8_t scanCode = 0;
+};
+
+// What the backend needs to draw the screen.
+struct ConsoleView {
+    const ScreenCells* cells = nullptr;
+    int cursorColumn = 1;  // 1-based screen column
+    int cursorRow = 1;     // 1-based screen row
+    bool cursorVisible = true;
+};
+
+class ConsoleBackend {
+public:
+    virtual ~ConsoleBackend() = default;
+
+    // Brings the shown screen up to date with the console now.
+    virtual void Present(const ConsoleView& view) = 0;
+    // Called every few hundred console operations while the program is busy;
+    // presents when enough time has passed (about 60 times a second).
+    virtual void BusyTick(const ConsoleView& view) = 0;
+
+    // One poll: true when a key is waiting. Stands for a little wall time
+    // (the auto-scroll counts its pause in polls).
+    virtual bool PollKey(const ConsoleView& view) = 0;
+    // Blocks, using no CPU, until a key is waiting; the key is not taken.
+    virtual void WaitForKey(const ConsoleView& view) = 0;
+    // Takes the waiting key (blocks first when there is none).
+    virtual KeyEvent TakeKey(const ConsoleView& view) = 0;
+
+    virtual void Bell() = 0;
+    virtual void ToneOn(int hz) = 0;
+    virtual void ToneOff() = 0;
+    // Waits the given time (the speaker's pause).
+    virtual void PauseMs(int ms, const ConsoleView& view) = 0;
+
+    // 3 on a colour terminal, 7 on a monochrome one.
+    virtual uint8_t VideoMode() const = 0;
+
+    // Ctrl-C (or SIGTERM, SIGHUP, a closed terminal) was seen: restore and end.
+    [[noreturn]] virtual void Break(int exitCode) = 0;
+};
+
+}  // namespace lorvan

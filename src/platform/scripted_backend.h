@@ -1,0 +1,66 @@
+// A console backend for tests: keys come from a script, nothing is rendered,
+// time is virtual (pauses cost nothing), bells and tones are counted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/console_backend.h"
+
+namespace lorvan {
+
+struct ScriptStep {
+    KeyEvent key;
+    // The key becomes waiting only after this many polls (KeyWaiting) since the
+    // key before it was taken; 0 = at once.
+    uint64_t afterPolls = 0;
+};
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptExhausted {};
+// Thrown where the real program would end on Ctrl-C.
+struct ProgramBreak {
+    int exitCode;
+};
+
+class ScriptedBackend : public ConsoleBackend {
+public:
+    explicit ScriptedBackend(std::vector<ScriptStep> script, uint8_t videoMode = 3);
+
+    void Present(const ConsoleView& view) override;
+    void BusyTick(const ConsoleView& view) override {}
+    bool PollKey(const ConsoleView& view) override;
+    void WaitForKey(const ConsoleView& view) override;
+    KeyEvent TakeKey(const ConsoleView& view) override;
+    void Bell() override { ++bells; }
+    void ToneOn(int hz) override { ++tones; lastToneHz = hz; }
+    void ToneOff() override {}
+    void PauseMs(int ms, const ConsoleView& view) override { pausedMs += ms; }
+    uint8_t VideoMode() const override { return videoMode_; }
+    [[noreturn]] void Break(int exitCode) override { throw ProgramBreak{exitCode}; }
+
+    // Called with the screen as it stands each time the program takes a key:
+    // the result of every key before it.
+    std::function<void(const ConsoleView&, size_t keysTaken)> onKeyTaken;
+    // Makes the next key read end the program as Ctrl-C does.
+    bool breakWhenScriptEnds = false;
+
+    size_t keysTaken() const { return next_; }
+    bool scriptDone() const { return next_ >= script_.size(); }
+
+    int bells = 0;
+    int tones = 0;
+    int lastToneHz = 0;
+    int presents = 0;
+    uint64_t polls = 0;
+    uint64_t pausedMs = 0;
+
+private:
+    std::vector<ScriptStep> script_;
+    size_t next_ = 0;
+    uint64_t pollsSinceTake_ = 0;
+    uint8_t videoMode_;
+};
+
+}  // namespace lorvan

@@ -1,0 +1,67 @@
+#include "shell/command_loop.h"
+
+#include <cstdint>
+
+#include "platform/console.h"
+#include "shell/info_screen.h"
+#include "viewer/page_display.h"
+#include "viewer/paging.h"
+
+namespace lorvan {
+
+namespace {
+
+using Command = void (*)();
+
+struct KeyBinding {
+    uint8_t key;
+    Command command;
+};
+
+// Extended keys, by scan code (they arrive as 0 and then the code).
+constexpr KeyBinding kExtendedKeys[] = {
+    {0x3B, ShowInfoScreen},  // F1
+    {0x51, PageDown},        // PgDn
+};
+
+// Plain keys, upper and lower case alike.
+constexpr KeyBinding kPlainKeys[] = {
+    {0, nullptr},
+};
+
+void Dispatch(const KeyBinding* table, size_t size, uint8_t key) {
+    for (size_t i = 0; i < size; ++i) {
+        if (table[i].key == key && table[i].command) {
+            table[i].command();
+            return;
+        }
+    }
+}
+
+uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
+
+// True when the answer is j or J; the answer key is never carried out.
+bool AskQuit() {
+    ShowMessage("Stoppen met LORVAN. Zeker weten? (j/n) ");
+    const uint8_t answer = ReadKey();
+    if (answer == 0) ReadKey();  // the scan code of an extended key, discarded
+    return answer == 'j' || answer == 'J';
+}
+
+}  // namespace
+
+void RunCommandLoop() {
+    bool quitRequested = false;
+    while (!quitRequested) {
+        const uint8_t key = ReadKey();
+        if (key == 0) {
+            Dispatch(kExtendedKeys, std::size(kExtendedKeys), ReadKey());
+        } else if (key == 27) {
+            quitRequested = AskQuit();
+        } else {
+            Dispatch(kPlainKeys, std::size(kPlainKeys), UpperCase(key));
+        }
+    }
+}
+
+}  // namespace lorvan

@@ -1,0 +1,12 @@
+// The viewer's entry point: start-up, the command loop and shutdown.
+#pragma once
+
+#include "platform/console_backend.h"
+
+namespace lorvan {
+
+// Runs the viewer in the current directory on the given backend; returns the
+// exit code (0 when the user quits). Every state starts fresh at each call.
+int RunLorvan(ConsoleBackend* backend);
+
+}  // namespace lorvan

@@ -1,0 +1,153 @@
+// Text rows are written straight into the screen cells; only rows 1 and 25
+// go through the console's teletype output.
+#include "viewer/page_display.h"
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "screenkit/video.h"
+#include "viewer/viewer_state.h"
+
+namespace lorvan {
+
+namespace {
+
+// The viewer's own copy of where the screen cells lie, set once at start-up.
+uint8_t* videoCells = nullptr;
+
+uint8_t* CellAt(int column, int row) { return videoCells + CellOffset(column, row); }
+
+void DrawSpan(uint16_t pos, uint16_t count, uint16_t limit, void (*put)()) {
+    viewer.drawPosition = pos;
+    for (unsigned k = 1; k <= count && k <= limit; ++k) {
+        if (viewer.textBuffer[viewer.drawPosition] != 0) put();
+        ++viewer.drawPosition;
+    }
+}
+
+// Names from the file system may hold control bytes: shown as glyphs, never obeyed.
+void WriteName(std::string_view text) { WriteGlyphs(text); }
+
+}  // namespace
+
+void InitPageDisplay() {
+    uint8_t mode = 3;
+    ReadVideoMode(mode);
+    videoCells = CellsAtSegment(VideoSegmentFor(mode));
+}
+
+void PutCell() {
+    *CellAt(viewer.drawColumn, viewer.drawRow) = viewer.textBuffer[viewer.drawPosition];
+    ++viewer.drawColumn;
+}
+
+void PutBrightCell() {
+    uint8_t* cell = CellAt(viewer.drawColumn, viewer.drawRow);
+    cell[0] = viewer.textBuffer[viewer.drawPosition];
+    cell[1] |= 0x08;
+    ++viewer.drawColumn;
+}
+
+void PutHitCell() {
+    uint8_t* cell = CellAt(viewer.drawColumn, viewer.drawRow);
+    cell[0] = viewer.textBuffer[viewer.drawPosition];
+    cell[1] = viewer.videoMode == 7 ? 0x09 : 0x0A;
+    ++viewer.drawColumn;
+}
+
+void DrawBufferLine() {
+    if (viewer.bottomLine == 0 || viewer.bottomLine > viewer.lineCount) return;
+    const LineEntry& line = viewer.lineTable[viewer.bottomLine];
+    viewer.drawColumn = 1;
+    viewer.drawPosition = line.first;
+    int n = line.last - line.first + 1;
+    if (n > kLineChars) n = kLineChars;
+    for (int k = 0; k < n; ++k) {
+        if (viewer.textBuffer[viewer.drawPosition] != 0) PutCell();
+        ++viewer.drawPosition;
+    }
+    BusyTick();
+}
+
+void DrawBrightSpan(uint16_t pos, uint16_t count, uint16_t limit) { DrawSpan(pos, count, limit, PutBrightCell); }
+
+void DrawHitSpan(uint16_t pos, uint16_t count, uint16_t limit) { DrawSpan(pos, count, limit, PutHitCell); }
+
+void DrawPage() {
+    ClearWindow();
+    viewer.drawRow = 2;
+    while (viewer.drawRow <= 24 && viewer.bottomLine < viewer.lineCount) {
+        ++viewer.bottomLine;
+        ++viewer.bottomLineNumber;
+        DrawBufferLine();
+        ++viewer.drawRow;
+    }
+}
+
+void ShowLineNumber() {
+    SetTextWindow(1, 1, 80, 25);
+    MoveCursor(72, 1);
+    SetHighlightColours();
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(viewer.bottomLineNumber));
+    if (n > 8) {
+        // More than eight digits: the number runs left over the end of the
+        // title so that it is shown whole and row 2 stays untouched.
+        MoveCursor(kScreenColumns - n + 1, 1);
+        WriteText(std::string_view(digits, n));
+    } else {
+        WriteText(std::string_view(digits, n));
+        for (int written = n; written < 8; ++written) WriteChar(' ');
+    }
+    SetNormalColours();
+    SetTextWindow(1, 2, 80, 24);
+}
+
+void DrawTitleLine(const std::string& dir) {
+    MoveCursor(1, 1);
+    SetHighlightColours();
+    ClearToLineEnd();
+    WriteChar(' ');
+    // A long title is cut at the end of row 1 rather than wrapping into the text.
+    std::string title = dir + viewer.fileName + " " + viewer.fileDateText;
+    if (title.size() > 79) title.resize(79);
+    WriteName(title);
+    SetNormalColours();
+}
+
+void DrawKeyBar() {
+    MoveCursor(1, 25);
+    SetHighlightColours();
+    WriteText(kKeyBarText);
+    ScreenMemory()[CellOffset(80, 25)] = ' ';
+    SetNormalColours();
+}
+
+void RefuseBeep() {
+    if (viewer.beepEnabled) WriteChar(7);
+}
+
+void AlertTone() {
+    if (!viewer.beepEnabled) return;
+    StartTone(120);
+    Pause(100);
+    StopTone();
+}
+
+void ShowMessage(std::string_view text) {
+    SetTextWindow(1, 1, 80, 25);
+    MoveCursor(1, 25);
+    SetHighlightColours();
+    // Row 25 holds 79 characters; a longer message (a long directory) is cut,
+    // so that the screen never scrolls.
+    if (text.size() > 79) text = text.substr(0, 79);
+    WriteName(text);
+    for (size_t n = text.size(); n < 79; ++n) WriteChar(' ');
+    SetNormalColours();
+    AlertTone();
+    WaitUntilKeyWaiting();
+    DrawKeyBar();
+    SetTextWindow(1, 2, 80, 24);
+}
+
+}  // namespace lorvan

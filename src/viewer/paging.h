@@ -1,0 +1,24 @@
+// The paging commands: a line or a page down or up, the first and the last
+// page, and the page ending at a given line. The page moves inside the window
+// and the window is reloaded ahead or behind it without redrawing.
+#pragma once
+
+#include <cstdint>
+
+namespace lorvan {
+
+void LineDown();
+void LineUp();
+// Also draws the first page at start-up.
+void PageDown();
+void PageUp();
+void GoHome();
+void GoEnd();
+// Shows the page ending at target (clamped); ok false only when a load failed.
+void GoToLine(int64_t target, bool& ok);
+// Reloads the window further on when fewer than 24 lines remain below the page.
+void RefillForward();
+// Reloads the window further back when the bottom line is within its first 46.
+void RefillBackward();
+
+}  // namespace lorvan

@@ -1,0 +1,31 @@
+// The window of at most 20,480 file bytes, split into at most 230 screen lines
+// of at most 80 characters, with a checkpoint at every 23rd line of the file.
+// A failed load leaves window, tables and bytes exactly as they were.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dos_files.h"
+
+namespace lorvan {
+
+// Opens dir + name and resets window, lines and checkpoints; clears the window.
+void OpenViewedFile(const std::string& dir, const std::string& name, bool& ok);
+void CloseViewedFile();
+// Loads and indexes the window at offset, whose first line is firstLine.
+void LoadWindow(int64_t offset, bool& ok, int64_t firstLine);
+// The same, but a window with fewer than minLines lines (the file shrank) fails
+// like a read and changes nothing. Returns ok.
+bool LoadWindow(int64_t offset, bool& ok, int64_t firstLine, int minLines);
+// Splits the raw window into lines and records new checkpoints.
+void BuildLineTable(int64_t firstLine);
+// Every byte below 32 in the indexed part of the window becomes 0.
+void BlankControlChars();
+// " 5-03-1980": day with a leading blank, month with a leading zero, full year.
+std::string FormatFileDate(PackedDateTime time);
+
+// Whether the window's last line ends at the end of the file.
+bool WindowHoldsFileEnd();
+
+}  // namespace lorvan

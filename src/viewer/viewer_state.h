@@ -1,0 +1,77 @@
+// The single record of the viewer: the window of file bytes, its line table,
+// the checkpoints, the page position, the file facts and the settings.
+// Fixed-size tables, allocated once; ResetViewerState gives a fresh program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dos_files.h"
+
+namespace lorvan {
+
+constexpr int kWindowBytes = 20480;
+constexpr int kMaxLines = 230;
+constexpr int kLineChars = 80;
+constexpr int kPageLines = 23;
+constexpr int kCheckpoints = 1000;
+// Room after the window for scanners that read a few bytes ahead.
+constexpr int kWindowSlack = 64;
+
+struct LineEntry {
+    uint16_t first = 0;  // 1-based TextBuffer position of the line's first byte
+    uint16_t last = 0;   // its last byte, line end included
+};
+
+struct ViewerState {
+    // The file.
+    DosFile viewedFile;
+    bool fileOpen = false;
+    std::string fileName;
+    std::string fileDir;
+    std::string fileDateText;
+    int64_t fileSize = 0;
+
+    // The window. textBuffer[p] is the byte at windowOffset + p - 1, 1 <= p <= windowEnd;
+    // it points into one of two buffers, so a failed read leaves the old window intact.
+    uint8_t* textBuffer = nullptr;
+    int64_t windowOffset = 0;
+    uint16_t bytesInWindow = 0;
+    uint16_t windowEnd = 0;
+    uint16_t lineCount = 0;
+    LineEntry lineTable[kMaxLines + 1];           // entries 1..lineCount
+    int64_t checkpointTable[kCheckpoints + 1]{};  // entry k: offset of line 23*k, 0 = unseen
+
+    // The page.
+    uint16_t bottomLine = 0;
+    int64_t bottomLineNumber = 0;
+    int64_t totalLines = -1;
+    int64_t highestLineSeen = 0;
+
+    // Direct cell drawing.
+    uint16_t drawRow = 0, drawColumn = 0, drawPosition = 0;
+
+    bool opOk = false;
+    uint8_t breakAtLineEnds = 1;
+    uint8_t blankControls = 1;
+    uint8_t beepEnabled = 1;
+    uint8_t videoMode = 3;
+
+    // Catalog location.
+    std::string startDir, searchDir, fileMask;
+    std::string noFilesMessage, driveMessage;
+
+    // Search and auto-scroll.
+    std::string searchText;
+    int32_t scrollDelay = 2501;
+
+    // The two window buffers (1-based: byte 0 is unused).
+    uint8_t windowBuffers[2][1 + kWindowBytes + kWindowSlack]{};
+};
+
+extern ViewerState viewer;
+
+// A fresh viewer, as the program has it before start-up.
+void ResetViewerState();
+
+}  // namespace lorvan

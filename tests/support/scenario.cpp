@@ -1,0 +1,95 @@
+#include "support/scenario.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/console.h"
+#include "screenkit/video.h"
+#include "shell/main_program.h"
+
+namespace lorvan::test {
+
+std::vector<ScriptStep> Steps(std::initializer_list<KeyEvent> keys) {
+    std::vector<ScriptStep> steps;
+    for (const KeyEvent& k : keys) steps.push_back(ScriptStep{k, 0});
+    return steps;
+}
+
+std::vector<ScriptStep> Text(std::string_view text) {
+    std::vector<ScriptStep> steps;
+    for (char c : text) steps.push_back(ScriptStep{Ch(c), 0});
+    return steps;
+}
+
+std::vector<ScriptStep> operator+(std::vector<ScriptStep> a, const std::vector<ScriptStep>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<ScriptStep> Quit() { return Steps({kEsc, Ch('j')}); }
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lorvan-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern + "/";
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::Write(const std::string& name, std::string_view bytes) const {
+    std::ofstream out(path_ + name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void TempDir::MakeDir(const std::string& name) const { std::filesystem::create_directory(path_ + name); }
+
+std::string ScenarioResult::Row(int row) const {
+    std::string text;
+    for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(Char(c, row));
+    return text;
+}
+
+std::string ScenarioResult::Text(int row) const {
+    std::string text = Row(row);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+bool ScenarioResult::RowAttr(int row, uint8_t attribute, int first, int last) const {
+    for (int c = first; c <= last; ++c) {
+        if (Attr(c, row) != attribute) return false;
+    }
+    return true;
+}
+
+ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script, uint8_t videoMode,
+                           std::function<void(const ConsoleView&, size_t)> onKey) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    ScriptedBackend backend(script, videoMode);
+    backend.onKeyTaken = std::move(onKey);
+    ScenarioResult result;
+    try {
+        result.exitCode = RunLorvan(&backend);
+    } catch (const ScriptExhausted&) {
+        result.scriptExhausted = true;
+    } catch (const ProgramBreak& b) {
+        result.broke = true;
+        result.exitCode = b.exitCode;
+    }
+    std::filesystem::current_path(before);
+    result.cells = console.cells;
+    result.cursorVisible = !CursorHidden();
+    result.bells = backend.bells;
+    result.tones = backend.tones;
+    return result;
+}
+
+}  // namespace lorvan::test

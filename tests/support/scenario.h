@@ -1,0 +1,84 @@
+// Runs the whole program in-process on the scripted console, in a temporary
+// directory of real files: keys in, screen cells out as 80x25 text and attributes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scripted_backend.h"
+#include "platform/screen_cells.h"
+
+namespace lorvan::test {
+
+// Keys as the PC keyboard gives them.
+inline KeyEvent Ch(char c) { return KeyEvent{static_cast<uint8_t>(c), 0}; }
+inline KeyEvent Ext(uint8_t scan) { return KeyEvent{0, scan}; }
+inline const KeyEvent kEsc{27, 0};
+inline const KeyEvent kEnter{13, 0};
+inline const KeyEvent kBackspace{8, 0};
+inline const KeyEvent kTab{9, 0};
+inline const KeyEvent kF1{0, 0x3B};
+inline const KeyEvent kHome{0, 0x47};
+inline const KeyEvent kUp{0, 0x48};
+inline const KeyEvent kPgUp{0, 0x49};
+inline const KeyEvent kLeft{0, 0x4B};
+inline const KeyEvent kRight{0, 0x4D};
+inline const KeyEvent kEnd{0, 0x4F};
+inline const KeyEvent kDown{0, 0x50};
+inline const KeyEvent kPgDn{0, 0x51};
+inline const KeyEvent kIns{0, 0x52};
+inline const KeyEvent kDel{0, 0x53};
+
+// Script steps from keys; Text("abc") types each character.
+std::vector<ScriptStep> Steps(std::initializer_list<KeyEvent> keys);
+std::vector<ScriptStep> Text(std::string_view text);
+std::vector<ScriptStep> operator+(std::vector<ScriptStep> a, const std::vector<ScriptStep>& b);
+
+// The quit question answered with j: ESC, j.
+std::vector<ScriptStep> Quit();
+
+// A temporary directory that is removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }  // ends in '/'
+    void Write(const std::string& name, std::string_view bytes) const;
+    void MakeDir(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+struct ScenarioResult {
+    int exitCode = -1;         // RunLorvan's result; -1 when the script ran out first
+    bool scriptExhausted = false;
+    bool broke = false;        // ended as by Ctrl-C
+    ScreenCells cells{};
+    bool cursorVisible = false;
+    int bells = 0;
+    int tones = 0;
+
+    // Row r (1-25) as 80 characters (CP437 bytes).
+    std::string Row(int row) const;
+    // Row r without trailing blanks.
+    std::string Text(int row) const;
+    uint8_t Char(int column, int row) const { return cells[CellOffset(column, row)]; }
+    uint8_t Attr(int column, int row) const { return cells[CellOffset(column, row) + 1]; }
+    // True when columns first..last of row all have the attribute.
+    bool RowAttr(int row, uint8_t attribute, int first = 1, int last = 80) const;
+};
+
+// Runs the program with the current directory set to dir; the screen of the
+// result is the one at the end (or when the script ran out).
+// onKey, when given, sees the screen before each key is taken.
+ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script,
+                           uint8_t videoMode = 3,
+                           std::function<void(const ConsoleView&, size_t)> onKey = nullptr);
+
+}  // namespace lorvan::test

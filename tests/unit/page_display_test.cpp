@@ -1,0 +1,164 @@
+// Direct cell drawing, the title number, the key bar and messages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/scripted_backend.h"
+#include "screenkit/video.h"
+#include "support/scenario.h"
+#include "viewer/page_display.h"
+#include "viewer/text_window.h"
+#include "viewer/viewer_state.h"
+
+namespace lorvan {
+namespace {
+
+class PageDisplayTest : public ::testing::Test {
+protected:
+    void Start(std::vector<ScriptStep> keys = {}, uint8_t mode = 3) {
+        backend = std::make_unique<ScriptedBackend>(std::move(keys), mode);
+        StartConsole(backend.get());
+        ResetViewerState();
+        ReadVideoMode(viewer.videoMode);
+        InitPageDisplay();
+        SetNormalColours();
+        SetTextWindow(1, 2, 80, 24);
+    }
+    void TearDown() override { CloseViewedFile(); }
+    void OpenAndLoad(const std::string& bytes) {
+        dir.Write("f.txt", bytes);
+        bool ok = false;
+        OpenViewedFile(dir.path(), "f.txt", ok);
+        ASSERT_TRUE(ok);
+        LoadWindow(0, ok, 1);
+        ASSERT_TRUE(ok);
+    }
+    std::string Row(int r, int from = 1, int to = 80) const {
+        std::string s;
+        for (int c = from; c <= to; ++c) s += static_cast<char>(console.cells[CellOffset(c, r)]);
+        return s;
+    }
+    uint8_t Attr(int c, int r) const { return console.cells[CellOffset(c, r) + 1]; }
+
+    std::unique_ptr<ScriptedBackend> backend;
+    test::TempDir dir;
+};
+
+TEST_F(PageDisplayTest, DrawPageShowsLinesFromColumnOneAndBlankRowsBelow) {
+    Start();
+    OpenAndLoad("een\r\n\ttab\r\n\r\nvier");
+    DrawPage();
+    EXPECT_EQ("een" + std::string(77, ' '), Row(2));
+    EXPECT_EQ("tab" + std::string(77, ' '), Row(3));  // the tab takes no cell
+    EXPECT_EQ(std::string(80, ' '), Row(4));
+    EXPECT_EQ("vier", Row(5, 1, 4));
+    EXPECT_EQ(std::string(80, ' '), Row(24));
+    EXPECT_EQ(0x17, Attr(1, 2));
+    EXPECT_EQ(0x17, Attr(80, 24));
+    EXPECT_EQ(4, viewer.bottomLine);
+    EXPECT_EQ(4, viewer.bottomLineNumber);
+}
+
+TEST_F(PageDisplayTest, SpanDrawersSetIntensityOrTheHitColours) {
+    for (uint8_t mode : {uint8_t{3}, uint8_t{7}}) {
+        Start({}, mode);
+        OpenAndLoad("abc\tdef\r\n");
+        viewer.drawRow = 2;
+        viewer.drawColumn = 1;
+        DrawBrightSpan(1, 2, 80);
+        DrawHitSpan(viewer.drawPosition, 3, 80);  // c, the tab (no cell), d
+        EXPECT_EQ(6, viewer.drawPosition);
+        EXPECT_EQ(5, viewer.drawColumn);
+        EXPECT_EQ("abcd", Row(2, 1, 4));
+        EXPECT_EQ(0x1F, Attr(1, 2));
+        EXPECT_EQ(0x1F, Attr(2, 2));
+        const uint8_t hit = mode == 7 ? 0x09 : 0x0A;
+        EXPECT_EQ(hit, Attr(3, 2));
+        EXPECT_EQ(hit, Attr(4, 2));
+        EXPECT_EQ(0x17, Attr(5, 2));
+        DrawHitSpan(7, 5, 1);  // the limit wins over the count
+        EXPECT_EQ(8, viewer.drawPosition);
+        CloseViewedFile();
+    }
+}
+
+TEST_F(PageDisplayTest, LineNumberIsLeftAlignedInColumns72To79) {
+    Start();
+    struct Case {
+        int64_t number;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {7, "7       "},
+        {12345678, "12345678"},
+        {23, "23      "},
+    };
+    console.cells[CellOffset(80, 1)] = '#';
+    for (const Case& c : cases) {
+        viewer.bottomLineNumber = c.number;
+        ShowLineNumber();
+        EXPECT_EQ(c.shown, Row(1, 72, 79));
+        EXPECT_EQ('#', Row(1, 80, 80)[0]);
+        EXPECT_EQ(0x0E, Attr(72, 1));
+        EXPECT_EQ(0x17, console.textAttribute);
+        EXPECT_EQ(2, console.windowTop);
+    }
+}
+
+TEST_F(PageDisplayTest, NumbersOfMoreThanEightDigitsRunLeftAndLeaveRowTwoAlone) {
+    Start();
+    console.cells[CellOffset(1, 2)] = 'x';
+    viewer.bottomLineNumber = 1234567890;
+    ShowLineNumber();
+    EXPECT_EQ("1234567890", Row(1, 71, 80));
+    EXPECT_EQ('x', Row(2, 1, 1)[0]);
+}
+
+TEST_F(PageDisplayTest, KeyBarFillsColumnsOneTo78AndBlanksColumn80) {
+    Start();
+    SetTextWindow(1, 1, 80, 25);
+    console.cells[CellOffset(79, 25)] = 'q';
+    console.cells[CellOffset(80, 25)] = 'r';
+    DrawKeyBar();
+    EXPECT_EQ(std::string(kKeyBarText), Row(25, 1, 78));
+    EXPECT_EQ('q', Row(25, 79, 79)[0]);
+    EXPECT_EQ(' ', Row(25, 80, 80)[0]);
+    EXPECT_EQ(0x0E, Attr(1, 25));
+    EXPECT_EQ(0x17, console.textAttribute);
+}
+
+TEST_F(PageDisplayTest, MessageFillsTo79WaitsForAKeyAndLeavesItUnread) {
+    Start(test::Steps({test::kPgDn}));
+    const std::string text(39, 'm');
+    ShowMessage(text);
+    EXPECT_EQ(1, backend->tones);
+    EXPECT_EQ(120, backend->lastToneHz);
+    EXPECT_EQ(0u, backend->keysTaken());  // the key is still waiting
+    EXPECT_EQ(std::string(kKeyBarText), Row(25, 1, 78));
+    EXPECT_EQ(' ', Row(25, 79, 79)[0]);  // the message's last blank stays
+    EXPECT_EQ(2, console.windowTop);
+    EXPECT_EQ(24, console.windowBottom);
+    EXPECT_EQ(0, ReadKey());
+    EXPECT_EQ(0x51, ReadKey());
+}
+
+TEST_F(PageDisplayTest, MessageIsShownUntilTheKeyArrives) {
+    Start();
+    // The screen as it stands when the program waits: the message itself.
+    struct Probe : ScriptedBackend {
+        using ScriptedBackend::ScriptedBackend;
+        std::string row25;
+        void WaitForKey(const ConsoleView& view) override {
+            for (int c = 1; c <= 80; ++c) row25 += static_cast<char>((*view.cells)[CellOffset(c, 25)]);
+            ScriptedBackend::WaitForKey(view);
+        }
+    } probe(test::Steps({test::Ch('x')}));
+    StartConsole(&probe);
+    InitPageDisplay();
+    ShowMessage(" File kon verderop niet gelezen worden.");
+    EXPECT_EQ(" File kon verderop niet gelezen worden." + std::string(41, ' '), probe.row25);
+}
+
+}  // namespace
+}  // namespace lorvan
