@@ -19,6 +19,7 @@ bool ScriptedBackend::PollKey(const ConsoleView& view) {
 
 void ScriptedBackend::WaitForKey(const ConsoleView& view) {
     ++presents;
+    if (onWait) onWait(view, next_);
     if (next_ >= script_.size()) {
         if (breakWhenScriptEnds) Break(255);
         throw ScriptExhausted{};

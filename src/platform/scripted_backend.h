@@ -43,6 +43,9 @@ public:
     // Called with the screen as it stands each time the program takes a key:
     // the result of every key before it.
     std::function<void(const ConsoleView&, size_t keysTaken)> onKeyTaken;
+    // Called with the screen each time the program waits for a key (a message
+    // or question is on screen then; reading a key waits too).
+    std::function<void(const ConsoleView&, size_t keysTaken)> onWait;
     // Makes the next key read end the program as Ctrl-C does.
     bool breakWhenScriptEnds = false;
 

@@ -69,12 +69,30 @@ bool ScenarioResult::RowAttr(int row, uint8_t attribute, int first, int last) co
     return true;
 }
 
+ScreenProbe WaitScreens::Probe() {
+    return [this](const ConsoleView& view, size_t keys) {
+        while (screens.size() <= keys) screens.push_back(ScreenCells{});
+        // Only the first wait after a key: that is what the key brought up.
+        if (!seen_.count(keys)) {
+            seen_.insert(keys);
+            screens[keys] = *view.cells;
+        }
+    };
+}
+
+ScenarioResult WaitScreens::At(size_t keys) const {
+    ScenarioResult r;
+    if (keys < screens.size()) r.cells = screens[keys];
+    return r;
+}
+
 ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script, uint8_t videoMode,
-                           std::function<void(const ConsoleView&, size_t)> onKey) {
+                           ScreenProbe onKey, ScreenProbe onWait) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     ScriptedBackend backend(script, videoMode);
     backend.onKeyTaken = std::move(onKey);
+    backend.onWait = std::move(onWait);
     ScenarioResult result;
     try {
         result.exitCode = RunLorvan(&backend);

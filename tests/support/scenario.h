@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,9 +77,22 @@ struct ScenarioResult {
 
 // Runs the program with the current directory set to dir; the screen of the
 // result is the one at the end (or when the script ran out).
-// onKey, when given, sees the screen before each key is taken.
+// onKey, when given, sees the screen before each key is taken; onWait each time
+// the program waits for a key (the first wait after k keys shows a message or
+// question that the k-th key brought up).
+using ScreenProbe = std::function<void(const ConsoleView&, size_t keysTaken)>;
 ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script,
-                           uint8_t videoMode = 3,
-                           std::function<void(const ConsoleView&, size_t)> onKey = nullptr);
+                           uint8_t videoMode = 3, ScreenProbe onKey = nullptr, ScreenProbe onWait = nullptr);
+
+// The screens at the first wait after each number of keys taken: entry k is
+// what the user saw after the k-th key (entry 0: the first screen).
+struct WaitScreens {
+    std::vector<ScreenCells> screens;
+    ScreenProbe Probe();
+    ScenarioResult At(size_t keys) const;  // as a result, for Row/Text/Attr
+
+private:
+    std::set<size_t> seen_;
+};
 
 }  // namespace lorvan::test
