@@ -70,7 +70,7 @@ void OpenViewedFile(const std::string& dir, const std::string& name, bool& ok) {
         ClearWindow();
         PackedDateTime time = 0;
         FileTimeOf(viewer.viewedFile, time);
-        viewer.fileDateText = DosError == 0 ? FormatFileDate(time) : "??-??-????";
+        viewer.fileDateText = DosError == 0 ? FormatFileDate(time) : "?\?-?\?-?\?\?\?";
     } else {
         viewer.fileSize = 0;
         viewer.totalLines = 0;
