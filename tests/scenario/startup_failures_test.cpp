@@ -1,0 +1,251 @@
+// Start-up in directories where something is wrong with the catalog: what the
+// title, the page and row 25 show, that the key dismissing the message is
+// carried out as the first command, and that F1 puts every cell back.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "support/scenario.h"
+#include "viewer/page_display.h"
+#include "viewer/viewer_state.h"
+
+namespace lorvan::test {
+namespace {
+
+const std::string kNoFiles = "Geen files gevonden in de opgegeven directory van opgegeven filenaam.";
+const std::string kQuitQuestion = "Stoppen met LORVAN. Zeker weten? (j/n) ";
+const std::string kUnknownDate = std::string("??-") + "??-??";
+
+// Lines "line 1" to "line n", each ending in CR LF.
+std::string NumberedLines(int n, const std::string& prefix = "line ") {
+    std::string text;
+    for (int k = 1; k <= n; ++k) text += prefix + std::to_string(k) + "\r\n";
+    return text;
+}
+
+std::string RowText(const ScreenCells& cells, int row) {
+    std::string text;
+    for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(cells[CellOffset(c, row)]);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+// A run that keeps what the user saw after each key, and the screen as it
+// stood when each key was taken.
+struct RecordedRun {
+    ScenarioResult result;
+    WaitScreens waits;
+    std::vector<ScreenCells> taken;  // taken[i]: the screen when key i was taken
+
+    // Row of what the user saw after `keys` keys (0: the first screen).
+    std::string Row(size_t keys, int row) const { return waits.At(keys).Text(row); }
+};
+
+// beforeKey(i) runs just before key i is handed to the program.
+RecordedRun RunRecorded(const TempDir& dir, const std::vector<ScriptStep>& script,
+                        std::function<void(size_t)> beforeKey = nullptr) {
+    RecordedRun run;
+    run.result = RunScenario(
+        dir.path(), script, 3,
+        [&](const ConsoleView& view, size_t key) {
+            if (beforeKey) beforeKey(key);
+            run.taken.push_back(console.cells);
+        },
+        run.waits.Probe());
+    return run;
+}
+
+class StartupFailureTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetDosFaults(); }
+    void TearDown() override { ResetDosFaults(); }
+
+    // Key number escKey (0-based) brought up the quit question and j ended the program.
+    void ExpectQuitAfter(const RecordedRun& run, size_t escKey) {
+        EXPECT_EQ(kQuitQuestion.substr(0, kQuitQuestion.size() - 1), run.Row(escKey + 1, 25));
+        EXPECT_EQ(0, run.result.exitCode);
+        EXPECT_FALSE(run.result.scriptExhausted);
+    }
+
+    TempDir dir;
+};
+
+// The catalog is missing: the first plain file in name order is shown, with
+// the message; PgDn that dismisses it pages at once, ESC then asks to quit.
+TEST_F(StartupFailureTest, MissingCatalogShowsTheFirstFile) {
+    dir.Write("b.txt", "second file\n");
+    dir.Write("a.txt", NumberedLines(60));
+    dir.Write(".aaa", "hidden\n");
+    dir.MakeDir("0dir");
+    const RecordedRun run = RunRecorded(dir, Steps({kPgDn}) + Quit());
+
+    ASSERT_EQ(3u, run.taken.size());
+    EXPECT_TRUE(StartsWith(run.Row(0, 1), " " + dir.path() + "a.txt ")) << run.Row(0, 1);
+    EXPECT_EQ("line 1", run.Row(0, 2));
+    EXPECT_EQ("line 23", run.Row(0, 24));
+    EXPECT_EQ(kNoFiles, run.Row(0, 25));
+    // PgDn was carried out: the next page and the key bar.
+    EXPECT_EQ("line 24", run.Row(1, 2));
+    std::string keyBar(kKeyBarText);
+    while (keyBar.back() == ' ') keyBar.pop_back();
+    EXPECT_EQ(keyBar, run.Row(1, 25));
+    ExpectQuitAfter(run, 1);
+}
+
+// Nothing to show: "geen" and the unknown date on the title, an empty page,
+// and PgDn only rings the bell.
+TEST_F(StartupFailureTest, NoPlainFileAtAll) {
+    dir.MakeDir("sub");
+    dir.Write(".hidden", "not shown\n");
+    ASSERT_EQ(0, mkfifo((dir.path() + "pipe").c_str(), 0644));
+
+    const RecordedRun quitAtOnce = RunRecorded(dir, Quit());
+    const RecordedRun pagedFirst = RunRecorded(dir, Steps({kPgDn}) + Quit());
+
+    EXPECT_EQ(" " + dir.path() + "geen " + kUnknownDate, quitAtOnce.Row(0, 1).substr(0, 71));
+    for (int r = 2; r <= 24; ++r) EXPECT_EQ("", quitAtOnce.Row(0, r)) << "row " << r;
+    EXPECT_EQ(kNoFiles, quitAtOnce.Row(0, 25));
+    ExpectQuitAfter(quitAtOnce, 0);
+
+    EXPECT_EQ(quitAtOnce.result.bells + 1, pagedFirst.result.bells);
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(quitAtOnce.Row(0, r), pagedFirst.Row(1, r)) << "row " << r;
+    ExpectQuitAfter(pagedFirst, 1);
+}
+
+// A FIFO with the catalog's name is no catalog, and is never opened (that
+// would block); neither is a FIFO that sorts before the plain file.
+TEST_F(StartupFailureTest, FifoNamedLikeTheCatalog) {
+    ASSERT_EQ(0, mkfifo((dir.path() + "VORDANE.VDN").c_str(), 0644));
+    ASSERT_EQ(0, mkfifo((dir.path() + "a-pipe").c_str(), 0644));
+    dir.Write("notes.txt", "the notes\n");
+    const RecordedRun run = RunRecorded(dir, Quit());
+
+    EXPECT_TRUE(StartsWith(run.Row(0, 1), " " + dir.path() + "notes.txt ")) << run.Row(0, 1);
+    EXPECT_EQ("the notes", run.Row(0, 2));
+    EXPECT_EQ(kNoFiles, run.Row(0, 25));
+    ExpectQuitAfter(run, 0);
+}
+
+struct FaultCase {
+    const char* what;
+    DosOperation op;
+    const char* message;  // after " File " + directory + name
+};
+
+const FaultCase kFaultCases[] = {
+    {"open fails", DosOperation::Open, " kon niet geopend worden."},
+    {"first seek fails", DosOperation::Seek, " kon niet gelezen worden."},
+    {"first read fails", DosOperation::Read, " kon niet gelezen worden."},
+};
+
+// The catalog is there but cannot be opened or read: its name on the title,
+// an empty page, the message naming it; ESC then asks to quit.
+TEST_F(StartupFailureTest, CatalogThatCannotBeOpenedOrRead) {
+    for (const FaultCase& fc : kFaultCases) {
+        SCOPED_TRACE(fc.what);
+        TempDir here;
+        here.Write("VORDANE.VDN", NumberedLines(30));
+        here.Write("a.txt", "not this one\n");
+        ResetDosFaults();
+        const DosOperation op = fc.op;
+        dosFaults.fails = [op](DosOperation asked, uint64_t count) { return asked == op && count == 1; };
+        const RecordedRun run = RunRecorded(here, Quit());
+        ResetDosFaults();
+
+        EXPECT_TRUE(StartsWith(run.Row(0, 1), " " + here.path() + "VORDANE.VDN ")) << run.Row(0, 1);
+        for (int r = 2; r <= 24; ++r) EXPECT_EQ("", run.Row(0, r)) << "row " << r;
+        EXPECT_EQ(" File " + here.path() + "VORDANE.VDN" + fc.message, run.Row(0, 25));
+        ExpectQuitAfter(run, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// F1 over a page with bright and hit cells.
+
+// Brightens part of the second line on screen and marks three of its
+// characters as a hit, as a search hit page does.
+void HighlightRow3() {
+    viewer.drawRow = 3;
+    viewer.drawColumn = 1;
+    const LineEntry& line = viewer.lineTable[viewer.bottomLine - 21];
+    DrawBrightSpan(line.first, 8, 80);
+    viewer.drawColumn = 3;
+    DrawHitSpan(line.first + 2, 3, 80);
+}
+
+struct InfoKeyCase {
+    const char* what;
+    KeyEvent key;
+};
+
+const InfoKeyCase kInfoKeys[] = {
+    {"letter z", Ch('z')},
+    {"letter g", Ch('G')},
+    {"down arrow", kDown},
+    {"PgDn", kPgDn},
+    {"End", kEnd},
+    {"F1 again", kF1},
+    {"ESC", kEsc},
+    // Scan codes that are letter commands as plain bytes (G, R, Z): a scan
+    // code left behind would start one.
+    {"Home", kHome},
+    {"Ins", kIns},
+    {"shift F7", Ext(0x5A)},
+};
+
+TEST_F(StartupFailureTest, InfoScreenPutsBackEveryCellAndSwallowsItsKey) {
+    dir.Write("VORDANE.VDN", NumberedLines(100, "catalogus regel "));
+    for (const InfoKeyCase& k : kInfoKeys) {
+        SCOPED_TRACE(k.what);
+        // F1, the key that closes the screen, then quit.
+        const RecordedRun run = RunRecorded(dir, Steps({kF1, k.key}) + Quit(), [](size_t key) {
+            if (key == 0) HighlightRow3();
+        });
+        ASSERT_EQ(4u, run.taken.size());
+        const ScreenCells& page = run.taken[0];
+        ASSERT_EQ(0x1F, page[CellOffset(1, 3) + 1]);  // the highlighting is there
+        ASSERT_EQ(0x0A, page[CellOffset(3, 3) + 1]);
+
+        // While shown: the frame over rows 2-24, title and key bar around it.
+        const ScreenCells info = run.waits.At(1).cells;
+        EXPECT_EQ(201, info[CellOffset(1, 2)]);
+        EXPECT_EQ(188, info[CellOffset(80, 24)]);
+        EXPECT_EQ(RowText(page, 1), RowText(info, 1));
+        EXPECT_EQ(RowText(page, 25), RowText(info, 25));
+
+        // After the key: every cell as before, so the page did not move and no
+        // question or search came up; ESC then asks to quit as usual.
+        const ScreenCells after = run.waits.At(2).cells;
+        for (int r = 1; r <= kScreenRows; ++r) {
+            for (int c = 1; c <= kScreenColumns; ++c) {
+                ASSERT_EQ(page[CellOffset(c, r)], after[CellOffset(c, r)]) << "(" << c << ", " << r << ")";
+                ASSERT_EQ(page[CellOffset(c, r) + 1], after[CellOffset(c, r) + 1]) << "(" << c << ", " << r << ")";
+            }
+        }
+        ExpectQuitAfter(run, 2);
+    }
+}
+
+// The next page after the screen closes is drawn in the normal colours.
+TEST_F(StartupFailureTest, PageAfterInfoScreenIsInNormalColours) {
+    dir.Write("VORDANE.VDN", NumberedLines(100));
+    const RecordedRun run = RunRecorded(dir, Steps({kF1, Ch('x'), kPgDn}) + Quit());
+    ASSERT_EQ(5u, run.taken.size());
+    const ScreenCells paged = run.waits.At(3).cells;
+    EXPECT_EQ("line 24", RowText(paged, 2));
+    for (int r = 2; r <= 24; ++r) {
+        for (int c = 1; c <= kScreenColumns; ++c) {
+            ASSERT_EQ(0x17, paged[CellOffset(c, r) + 1]) << "(" << c << ", " << r << ")";
+        }
+    }
+    ExpectQuitAfter(run, 3);
+}
+
+}  // namespace
+}  // namespace lorvan::test

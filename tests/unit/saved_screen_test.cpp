@@ -1,0 +1,172 @@
+// The whole-screen and the drive-box save and restore, on a screen of distinct
+// cells: exact restores, nothing outside the box touched, and the console's
+// window, cursor and attribute left alone.
+#include "screenkit/saved_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/scripted_backend.h"
+#include "screenkit/frames.h"
+
+namespace lorvan {
+namespace {
+
+uint8_t PatternChar(int c, int r) { return static_cast<uint8_t>(1 + (c * 13 + r * 7) % 254); }
+uint8_t PatternAttr(int c, int r) { return static_cast<uint8_t>((c * 3 + r * 29) % 256); }
+
+class SavedScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartConsole(&backend);
+        InitSavedScreen();
+        FillPattern();
+    }
+
+    void FillPattern() {
+        for (int r = 1; r <= kScreenRows; ++r) {
+            for (int c = 1; c <= kScreenColumns; ++c) {
+                console.cells[CellOffset(c, r)] = PatternChar(c, r);
+                console.cells[CellOffset(c, r) + 1] = PatternAttr(c, r);
+            }
+        }
+    }
+
+    // Everything drawn over the screen, through the console and directly.
+    void Scribble() {
+        SetTextWindow(1, 1, 80, 25);
+        console.textAttribute = 0x4E;
+        ClearWindow();
+        WriteText("scribbled over");
+        for (int k = 0; k < 2000 * 2; k += 7) ScreenMemory()[k] ^= 0x55;
+    }
+
+    bool IsPattern(int c, int r) const {
+        return console.cells[CellOffset(c, r)] == PatternChar(c, r) &&
+               console.cells[CellOffset(c, r) + 1] == PatternAttr(c, r);
+    }
+
+    // Puts a text window, cursor and attribute in place that a copy must not change.
+    void SetConsoleMarks() {
+        SetTextWindow(3, 4, 20, 10);
+        MoveCursor(5, 2);
+        console.textAttribute = 0x3C;
+    }
+
+    void ExpectConsoleMarks() {
+        EXPECT_EQ(3, console.windowLeft);
+        EXPECT_EQ(4, console.windowTop);
+        EXPECT_EQ(20, console.windowRight);
+        EXPECT_EQ(10, console.windowBottom);
+        EXPECT_EQ(5, CursorColumn());
+        EXPECT_EQ(2, CursorRow());
+        EXPECT_EQ(0x3C, console.textAttribute);
+    }
+
+    ScriptedBackend backend{{}};
+};
+
+TEST_F(SavedScreenTest, SaveAreaHoldsCellWordsByColumnThenRow) {
+    SaveScreen();
+    for (int c = 1; c <= kScreenColumns; ++c) {
+        for (int r = 1; r <= kScreenRows; ++r) {
+            ASSERT_EQ(PatternChar(c, r) | (PatternAttr(c, r) << 8), screenSaveArea.At(c, r))
+                << "cell (" << c << ", " << r << ")";
+            ASSERT_EQ(screenSaveArea.At(c, r), screenSaveArea.cells[c - 1][r - 1]);
+        }
+    }
+}
+
+TEST_F(SavedScreenTest, RestoreScreenPutsBackAllCellsAndCanBeRepeated) {
+    SaveScreen();
+    Scribble();
+    SetConsoleMarks();
+    RestoreScreen();
+    for (int r = 1; r <= kScreenRows; ++r) {
+        for (int c = 1; c <= kScreenColumns; ++c) ASSERT_TRUE(IsPattern(c, r)) << "(" << c << ", " << r << ")";
+    }
+    ExpectConsoleMarks();
+
+    // A restore does not empty the area.
+    Scribble();
+    RestoreScreen();
+    for (int r = 1; r <= kScreenRows; ++r) {
+        for (int c = 1; c <= kScreenColumns; ++c) ASSERT_TRUE(IsPattern(c, r)) << "(" << c << ", " << r << ")";
+    }
+}
+
+TEST_F(SavedScreenTest, SaveScreenLeavesConsoleAlone) {
+    SetConsoleMarks();
+    SaveScreen();
+    ExpectConsoleMarks();
+    for (int r = 1; r <= kScreenRows; ++r) {
+        for (int c = 1; c <= kScreenColumns; ++c) ASSERT_TRUE(IsPattern(c, r));
+    }
+}
+
+TEST_F(SavedScreenTest, BoxAreaIsRowsFourToNineOfTheFirstFiftyColumns) {
+    SetConsoleMarks();
+    SaveBoxArea();
+    ExpectConsoleMarks();
+    for (int c = 1; c <= 50; ++c) {
+        for (int k = 1; k <= 6; ++k) {
+            ASSERT_EQ(PatternChar(c, k + 3) | (PatternAttr(c, k + 3) << 8), screenSaveArea.At(c, k))
+                << "entry (" << c << ", " << k << ")";
+        }
+    }
+}
+
+// The drive box: frame drawn, inside blanked, then the area put back; the
+// cells around it, changed meanwhile, keep their new contents.
+TEST_F(SavedScreenTest, RestoreBoxAreaRestoresTheBoxAndNothingElse) {
+    SaveBoxArea();
+    console.textAttribute = 0x1F;
+    DrawFrame(1, 4, 50, 9, 0);
+    SetTextWindow(2, 5, 49, 8);
+    ClearWindow();
+    SetTextWindow(1, 1, 80, 25);
+    // Outside the box, right against its edges.
+    auto mark = [](int c, int r) {
+        console.cells[CellOffset(c, r)] = '#';
+        console.cells[CellOffset(c, r) + 1] = 0x70;
+    };
+    for (int c = 1; c <= 51; ++c) {
+        mark(c, 3);
+        mark(c, 10);
+    }
+    for (int r = 4; r <= 9; ++r) mark(51, r);
+
+    SetConsoleMarks();
+    RestoreBoxArea();
+    ExpectConsoleMarks();
+    for (int r = 1; r <= kScreenRows; ++r) {
+        for (int c = 1; c <= kScreenColumns; ++c) {
+            const bool inBox = c <= 50 && r >= 4 && r <= 9;
+            const bool marked = (c <= 51 && (r == 3 || r == 10)) || (c == 51 && r >= 4 && r <= 9);
+            if (inBox || !marked) {
+                ASSERT_TRUE(IsPattern(c, r)) << "(" << c << ", " << r << ")";
+            } else {
+                ASSERT_EQ('#', console.cells[CellOffset(c, r)]) << "(" << c << ", " << r << ") was restored";
+                ASSERT_EQ(0x70, console.cells[CellOffset(c, r) + 1]);
+            }
+        }
+    }
+}
+
+// The monochrome mode puts the cells at another segment; the copies still
+// reach the one screen.
+TEST(SavedScreenMonochrome, RestoresInMode7) {
+    ScriptedBackend backend({}, 7);
+    StartConsole(&backend);
+    InitSavedScreen();
+    WriteText("mono");
+    SaveScreen();
+    ClearWindow();
+    RestoreScreen();
+    EXPECT_EQ('m', console.cells[CellOffset(1, 1)]);
+    EXPECT_EQ('o', console.cells[CellOffset(4, 1)]);
+    EXPECT_EQ(0x07, console.cells[CellOffset(4, 1) + 1]);
+}
+
+}  // namespace
+}  // namespace lorvan
