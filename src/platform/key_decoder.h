@@ -1,0 +1,82 @@
+// Turns the bytes a terminal sends for its keys into the PC's key bytes: a
+// character, or 0 and a scan code for F1-F12, arrows, PgUp/PgDn, Home/End,
+// Ins/Del. Typed UTF-8 becomes its code page 437 byte (others are dropped),
+// escape sequences it does not know are swallowed whole, never passed on as
+// keys. Pure: the caller reads the terminal and says when a pause ended a lone ESC.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/console_backend.h"
+
+namespace lorvan {
+
+// Scan codes of the PC keyboard.
+namespace scan {
+constexpr uint8_t kF1 = 0x3B, kF10 = 0x44, kF11 = 0x85, kF12 = 0x86;
+constexpr uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D;
+constexpr uint8_t kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
+constexpr uint8_t kShiftTab = 0x0F;
+}  // namespace scan
+
+class KeyDecoder {
+public:
+    // Adds a sequence the terminal's description gives for a key; it is
+    // matched before the common ones. Sequences not starting with ESC are ignored.
+    void AddSequence(std::string_view bytes, KeyEvent key);
+
+    // Decodes bytes read from the terminal; finished keys join the queue.
+    void Feed(const uint8_t* bytes, size_t count);
+    void Feed(std::string_view bytes) { Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
+
+    // True when the bytes so far end inside a sequence: an ESC that may begin
+    // one, or part of a UTF-8 character.
+    bool Pending() const { return pendingLength_ > 0; }
+    // No more bytes came in time: an ESC stands for the ESC key (what followed
+    // it for plain characters), part of a UTF-8 character is dropped.
+    void FlushPending();
+
+    bool HasKey() const { return queueCount_ > 0; }
+    // The oldest decoded key; only when HasKey().
+    KeyEvent TakeKey();
+
+    static constexpr size_t kQueueSize = 256;
+    static constexpr size_t kMaxSequence = 16;
+
+private:
+    enum class Escape { kIncomplete, kDone, kNotASequence, kBrokenOff };
+
+    void FeedByte(uint8_t b);
+    void FeedPlain(uint8_t b);
+    void FeedUtf8(uint8_t b);
+    void ReleaseEscape();
+    Escape DecodeEscape();
+    Escape DecodeControlSequence();
+    Escape DecodeSingleShift();
+    bool TablePrefix() const;
+    bool TableMatch();
+    void Push(KeyEvent key);
+    void PushChar(uint8_t c) { Push(KeyEvent{c, 0}); }
+    void PushScan(uint8_t s) { Push(KeyEvent{0, s}); }
+    void ClearPending() { pendingLength_ = 0; }
+
+    struct Sequence {
+        std::array<uint8_t, kMaxSequence> bytes{};
+        size_t length = 0;
+        KeyEvent key;
+    };
+    std::array<Sequence, 48> table_{};
+    size_t tableCount_ = 0;
+
+    std::array<uint8_t, kMaxSequence> pending_{};
+    size_t pendingLength_ = 0;
+
+    std::array<KeyEvent, kQueueSize> queue_{};
+    size_t queueHead_ = 0;
+    size_t queueCount_ = 0;
+};
+
+}  // namespace lorvan

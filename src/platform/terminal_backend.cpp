@@ -1,0 +1,420 @@
+#include "platform/terminal_backend.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/terminal_signals.h"
+
+namespace lorvan {
+
+namespace {
+
+constexpr int64_t kNsPerMs = 1'000'000;
+constexpr int64_t kBusyPresentNs = 16'666'667;  // about 60 presents a second while busy
+constexpr int64_t kEscDelayNs = 25 * kNsPerMs;  // a lone ESC is the ESC key after this
+constexpr int64_t kPollNs = 20'000;             // the wall time one poll stands for
+constexpr int kPollsPerSleep = 50;              // sleep once a millisecond is owed
+constexpr int64_t kStaleDeadlineNs = 5 * kNsPerMs;
+
+int64_t Now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+SCREEN* AsScreen(void* p) { return static_cast<SCREEN*>(p); }
+
+TerminalBackend* activeBackend = nullptr;
+
+void RestoreAtExit() {
+    if (activeBackend) activeBackend->Shutdown();
+}
+
+bool LocaleIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
+}
+
+// The glyphs are Unicode, so characters are UTF-8 whatever the locale says;
+// only the character type is taken from the environment.
+void UseUtf8Characters() {
+    if (std::setlocale(LC_CTYPE, "") && LocaleIsUtf8()) return;
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+        if (std::setlocale(LC_CTYPE, name) && LocaleIsUtf8()) return;
+    }
+}
+
+// A terminfo string, or empty when the terminal has none.
+std::string Capability(const char* name) {
+    const char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+    return s;
+}
+
+// The string without its padding ("$<5>"), for writing it out raw.
+std::string WithoutPadding(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+            const size_t end = s.find('>', i);
+            if (end != std::string::npos) {
+                i = end;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+// Terminal line of a screen row, or -1 when it does not fit. On fewer than
+// 25 lines row 25 (questions, messages, prompts) takes the last line.
+int TerminalLine(int row, int lines) {
+    if (lines >= kScreenRows) return row - 1;
+    if (row == kScreenRows) return lines - 1;
+    return row < lines ? row - 1 : -1;
+}
+
+}  // namespace
+
+TerminalBackend::~TerminalBackend() { Shutdown(); }
+
+bool TerminalBackend::Start() {
+    if (started_) return true;
+    UseUtf8Characters();
+    // Our handlers go in first: ncurses leaves a signal alone once it is caught.
+    if (!InstallTerminalSignals()) return false;
+    termios shellModes{};
+    const bool haveShellModes = tcgetattr(STDIN_FILENO, &shellModes) == 0;
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) {
+        RemoveTerminalSignals();
+        return false;
+    }
+    set_term(screen);
+    if (Capability("cup").empty()) {
+        // A terminal that cannot place the cursor (TERM=dumb) cannot show a screen.
+        endwin();
+        delscreen(screen);
+        RemoveTerminalSignals();
+        return false;
+    }
+    screen_ = screen;
+    cbreak();  // keeps the interrupt signal on: Ctrl-C and Ctrl-Z stay signals
+    noecho();
+    nonl();  // Enter reads as 13
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);  // the terminal sends the key strings its description gives
+    typeahead(-1);         // keys never cut a screen update short
+    set_escdelay(25);
+    scrollok(stdscr, FALSE);
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_iflag &= ~(IXON | IXOFF | IXANY);  // Ctrl-S must not freeze the screen
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
+    def_prog_mode();
+    StartColours();
+    LoadKeySequences();
+    for (int b = 0; b < 256; ++b) {
+        const auto glyph = static_cast<wchar_t>(GlyphForByte(static_cast<uint8_t>(b)));
+        // A glyph the terminal cannot show in one column would shift the row.
+        glyphs_[b] = wcwidth(glyph) == 1 ? glyph : L'?';
+    }
+    if (haveShellModes) SaveCrashRestore(shellModes);
+    started_ = true;
+    activeBackend = this;
+    static bool exitHookSet = false;
+    if (!exitHookSet) exitHookSet = std::atexit(RestoreAtExit) == 0;
+    shownValid_ = false;
+    cursorState_ = -1;
+    lastPresentAt_ = Now();
+    return true;
+}
+
+void TerminalBackend::Shutdown() {
+    if (!started_) return;
+    started_ = false;
+    if (activeBackend == this) activeBackend = nullptr;
+    curs_set(1);
+    endwin();  // shell modes, keypad and normal screen back
+    delscreen(AsScreen(screen_));
+    screen_ = nullptr;
+    RemoveTerminalSignals();
+}
+
+void TerminalBackend::StartColours() {
+    depth_ = ColourDepth::kMonochrome;
+    if (!has_colors() || start_color() != OK) return;
+    if (COLORS >= 16) {
+        depth_ = ColourDepth::kSixteen;
+    } else if (COLORS >= 8) {
+        depth_ = ColourDepth::kEight;
+    }
+}
+
+void TerminalBackend::LoadKeySequences() {
+    static const struct {
+        const char* name;
+        KeyEvent key;
+    } kKeys[] = {
+        {"kf1", {0, scan::kF1}},      {"kf2", {0, scan::kF1 + 1}},    {"kf3", {0, scan::kF1 + 2}},
+        {"kf4", {0, scan::kF1 + 3}},  {"kf5", {0, scan::kF1 + 4}},    {"kf6", {0, scan::kF1 + 5}},
+        {"kf7", {0, scan::kF1 + 6}},  {"kf8", {0, scan::kF1 + 7}},    {"kf9", {0, scan::kF1 + 8}},
+        {"kf10", {0, scan::kF10}},    {"kf11", {0, scan::kF11}},      {"kf12", {0, scan::kF12}},
+        {"kcuu1", {0, scan::kUp}},    {"kcud1", {0, scan::kDown}},    {"kcub1", {0, scan::kLeft}},
+        {"kcuf1", {0, scan::kRight}}, {"kpp", {0, scan::kPgUp}},      {"knp", {0, scan::kPgDn}},
+        {"khome", {0, scan::kHome}},  {"kend", {0, scan::kEnd}},      {"kich1", {0, scan::kIns}},
+        {"kdch1", {0, scan::kDel}},   {"kcbt", {0, scan::kShiftTab}},
+    };
+    for (const auto& k : kKeys) decoder_.AddSequence(Capability(k.name), k.key);
+}
+
+void TerminalBackend::SaveCrashRestore(const termios& shellModes) {
+    std::string bytes;
+    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) bytes += WithoutPadding(Capability(name));
+    SetCrashRestore(bytes, shellModes);
+}
+
+short TerminalBackend::PairFor(const CellStyle& style) {
+    if (depth_ == ColourDepth::kMonochrome) return 0;
+    short& pair = pairs_[style.foreground][style.background];
+    if (pair != 0) return pair;
+    // Pairs are few on some terminals (64 with 8 colours, pair 0 fixed), so
+    // they are made as attributes first appear.
+    if (nextPair_ < COLOR_PAIRS && init_pair(nextPair_, static_cast<short>(style.foreground),
+                                             static_cast<short>(style.background)) == OK) {
+        pair = nextPair_++;
+        return pair;
+    }
+    // Out of pairs: a made pair with the same background, else any made
+    // pair; never the terminal's own colours while one exists.
+    for (const auto& byForeground : pairs_) {
+        if (byForeground[style.background] != 0) return byForeground[style.background];
+    }
+    return nextPair_ > 1 ? 1 : 0;
+}
+
+void TerminalBackend::DrawRow(const ScreenCells& cells, int row, int line) {
+    const int columns = std::min(kScreenColumns, COLS);
+    for (int c = 1; c <= columns; ++c) {
+        const int o = CellOffset(c, row);
+        const CellStyle style = StyleForAttribute(cells[o + 1], depth_);
+        attr_t attrs = A_NORMAL;
+        if (style.bold) attrs |= A_BOLD;
+        if (style.underline) attrs |= A_UNDERLINE;
+        if (style.reverse) attrs |= A_REVERSE;
+        const wchar_t text[2] = {style.invisible ? L' ' : glyphs_[cells[o]], L'\0'};
+        cchar_t cell;
+        setcchar(&cell, text, attrs, PairFor(style), nullptr);
+        // The last cell of the terminal reports an error (the cursor cannot
+        // move on) but is drawn.
+        mvwadd_wch(stdscr, line, c - 1, &cell);
+    }
+}
+
+void TerminalBackend::PlaceCursor(const ConsoleView& view) {
+    const int line = TerminalLine(view.cursorRow, LINES);
+    const int column = view.cursorColumn - 1;
+    const bool visible = view.cursorVisible && line >= 0 && column >= 0 && column < COLS;
+    const int state = visible ? 1 : 0;
+    if (state != cursorState_) {
+        curs_set(state);
+        cursorState_ = state;
+    }
+    if (visible) wmove(stdscr, line, column);
+}
+
+void TerminalBackend::Draw(const ConsoleView& view) {
+    if (!started_ || view.cells == nullptr) return;
+    lastView_ = view;
+    const ScreenCells& cells = *view.cells;
+    bool changed = !shownValid_;
+    if (!shownValid_) werase(stdscr);  // blank around the 80x25 screen
+    for (int row = 1; row <= kScreenRows; ++row) {
+        const int line = TerminalLine(row, LINES);
+        if (line < 0) continue;
+        const int o = CellOffset(1, row);
+        if (shownValid_ && std::memcmp(&cells[o], &shown_[o], kBytesPerRow) == 0) continue;
+        DrawRow(cells, row, line);
+        changed = true;
+    }
+    shown_ = cells;
+    shownValid_ = true;
+    const int cursorState = cursorState_;
+    PlaceCursor(view);
+    if (view.cursorVisible &&
+        (view.cursorRow != shownCursorRow_ || view.cursorColumn != shownCursorColumn_)) {
+        changed = true;
+    }
+    shownCursorRow_ = view.cursorRow;
+    shownCursorColumn_ = view.cursorColumn;
+    if (changed || cursorState != cursorState_) wrefresh(stdscr);
+    lastPresentAt_ = Now();
+}
+
+void TerminalBackend::Present(const ConsoleView& view) {
+    HandleSignals(view);
+    Draw(view);
+}
+
+void TerminalBackend::BusyTick(const ConsoleView& view) {
+    HandleSignals(view);
+    if (Now() - lastPresentAt_ >= kBusyPresentNs) Draw(view);
+}
+
+bool TerminalBackend::PollKey(const ConsoleView& view) {
+    HandleSignals(view);
+    if (decoder_.HasKey()) return true;
+    // A poll costs no system call; every millisecond of polls is slept off
+    // at once against a deadline that oversleeping does not move.
+    if (++pollsOwed_ < kPollsPerSleep) return false;
+    pollsOwed_ = 0;
+    Draw(view);
+    const int64_t now = Now();
+    if (pollDeadline_ < now - kStaleDeadlineNs) pollDeadline_ = now;  // a new run of polls
+    pollDeadline_ += kPollsPerSleep * kPollNs;
+    while (!decoder_.HasKey() && Now() < pollDeadline_) {
+        WaitForInput(pollDeadline_);
+        HandleSignals(view);
+    }
+    return decoder_.HasKey();
+}
+
+void TerminalBackend::WaitForKey(const ConsoleView& view) {
+    for (;;) {
+        HandleSignals(view);
+        if (decoder_.HasKey()) return;
+        Draw(view);
+        WaitForInput(-1);
+    }
+}
+
+KeyEvent TerminalBackend::TakeKey(const ConsoleView& view) {
+    WaitForKey(view);
+    return decoder_.TakeKey();
+}
+
+void TerminalBackend::Bell() {
+    if (!started_) return;
+    Draw(lastView_);  // the message that comes with the bell is seen with it
+    beep();
+}
+
+// The speaker's tone is the terminal's bell; its pause is the caller's.
+void TerminalBackend::ToneOn(int hz) { Bell(); }
+
+void TerminalBackend::PauseMs(int ms, const ConsoleView& view) {
+    Draw(view);
+    const int64_t deadline = Now() + ms * kNsPerMs;
+    while (Now() < deadline) {
+        HandleSignals(view);
+        WaitForInput(deadline);  // keys typed meanwhile are kept
+    }
+}
+
+void TerminalBackend::Break(int exitCode) {
+    Shutdown();
+    _exit(exitCode);
+}
+
+void TerminalBackend::HangUp() {
+    RequestBreak(kHangUpExitCode);
+    Break(breakExitCode);
+}
+
+void TerminalBackend::HandleSignals(const ConsoleView& view) {
+    if (!started_) return;
+    if (resizePending) {
+        resizePending = 0;
+        Resize();
+        Draw(view);
+    }
+    if (suspendPending) {
+        Suspend();
+        Draw(view);
+    }
+    if (resumePending) {
+        // Continued after a stop that was not ours: whatever ran meanwhile
+        // may have drawn over the screen.
+        resumePending = 0;
+        clearok(curscr, TRUE);
+        shownValid_ = false;
+        cursorState_ = -1;
+        Draw(view);
+    }
+}
+
+void TerminalBackend::Resize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resize_term(size.ws_row, size.ws_col);
+    }
+    clearok(curscr, TRUE);
+    shownValid_ = false;
+}
+
+void TerminalBackend::Suspend() {
+    endwin();  // the shell gets its modes and its screen while we are stopped
+    StopSelf();
+    // The next refresh takes the terminal back (modes, keypad, screen).
+    resumePending = 0;
+    cursorState_ = -1;
+    Resize();
+}
+
+void TerminalBackend::WaitForInput(int64_t deadline) {
+    int64_t until = deadline;
+    if (decoder_.Pending()) {
+        const int64_t escDeadline = lastByteAt_ + kEscDelayNs;
+        until = until < 0 ? escDeadline : std::min(until, escDeadline);
+    }
+    timespec timeout{};
+    timespec* timeoutPointer = nullptr;
+    if (until >= 0) {
+        const int64_t left = std::max<int64_t>(0, until - Now());
+        timeout.tv_sec = left / 1'000'000'000;
+        timeout.tv_nsec = left % 1'000'000'000;
+        timeoutPointer = &timeout;
+    }
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakeUpDescriptor(), POLLIN, 0}};
+    if (ppoll(fds, 2, timeoutPointer, nullptr) > 0) {
+        if (fds[1].revents != 0) DrainWakeUp();
+        if (fds[0].revents & POLLIN) {
+            ReadInput();
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            HangUp();  // the terminal is gone: end instead of spinning
+        }
+    }
+    if (decoder_.Pending() && Now() - lastByteAt_ >= kEscDelayNs) decoder_.FlushPending();
+    if (breakRequested) Break(breakExitCode);
+}
+
+void TerminalBackend::ReadInput() {
+    uint8_t bytes[256];
+    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n > 0) {
+        decoder_.Feed(bytes, static_cast<size_t>(n));
+        lastByteAt_ = Now();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        HangUp();
+    }
+}
+
+}  // namespace lorvan

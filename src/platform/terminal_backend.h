@@ -1,0 +1,83 @@
+// The console shown on a real terminal through ncursesw: ScreenCells drawn as
+// code page 437 glyphs with explicit colours at the top left, the terminal's
+// keys read as PC key bytes, waits that sleep in the kernel, and the terminal
+// restored on every way out (normal end, Ctrl-C, signals, hang-up, crash).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/cell_style.h"
+#include "platform/console_backend.h"
+#include "platform/key_decoder.h"
+#include "platform/screen_cells.h"
+
+struct termios;
+
+namespace lorvan {
+
+class TerminalBackend final : public ConsoleBackend {
+public:
+    TerminalBackend() = default;
+    ~TerminalBackend() override;
+    TerminalBackend(const TerminalBackend&) = delete;
+    TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+    // Takes over the terminal on standard input and output. False when the
+    // terminal cannot be used (unknown TERM); nothing is drawn then.
+    bool Start();
+    // Gives the terminal back as it was; safe to call more than once.
+    void Shutdown();
+
+    void Present(const ConsoleView& view) override;
+    void BusyTick(const ConsoleView& view) override;
+    bool PollKey(const ConsoleView& view) override;
+    void WaitForKey(const ConsoleView& view) override;
+    KeyEvent TakeKey(const ConsoleView& view) override;
+    void Bell() override;
+    void ToneOn(int hz) override;
+    void ToneOff() override {}
+    void PauseMs(int ms, const ConsoleView& view) override;
+    uint8_t VideoMode() const override { return depth_ == ColourDepth::kMonochrome ? 7 : 3; }
+    [[noreturn]] void Break(int exitCode) override;
+
+private:
+    void StartColours();
+    void LoadKeySequences();
+    void SaveCrashRestore(const termios& shellModes);
+    short PairFor(const CellStyle& style);
+    void Draw(const ConsoleView& view);
+    void DrawRow(const ScreenCells& cells, int row, int line);
+    void PlaceCursor(const ConsoleView& view);
+    void HandleSignals(const ConsoleView& view);
+    void Resize();
+    void Suspend();
+    // Sleeps until input, a signal or the deadline (monotonic ns; < 0: none),
+    // decoding what the terminal sent.
+    void WaitForInput(int64_t deadline);
+    void ReadInput();
+    [[noreturn]] void HangUp();
+
+    bool started_ = false;
+    void* screen_ = nullptr;  // the ncurses SCREEN
+    ColourDepth depth_ = ColourDepth::kSixteen;
+    KeyDecoder decoder_;
+    int64_t lastByteAt_ = 0;  // when the decoder last got bytes
+
+    wchar_t glyphs_[256] = {};
+    short pairs_[16][8] = {};  // colour pair per ANSI foreground and background; 0 = none yet
+    short nextPair_ = 1;
+
+    // What the terminal shows, to send only rows that changed.
+    ScreenCells shown_{};
+    bool shownValid_ = false;
+    int shownCursorRow_ = -1, shownCursorColumn_ = -1;
+    int cursorState_ = -1;  // last curs_set value
+    ConsoleView lastView_{};
+    int64_t lastPresentAt_ = 0;
+
+    // Polls stand for wall time: their debt is slept off against a deadline.
+    int pollsOwed_ = 0;
+    int64_t pollDeadline_ = 0;
+};
+
+}  // namespace lorvan

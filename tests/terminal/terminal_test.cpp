@@ -1,0 +1,483 @@
+// The real lorvan binary in a pseudo-terminal under libvterm: what a person
+// sees (glyphs, colours, the screen after resizes), how it ends (exit codes,
+// the terminal given back) and that keys arrive as the PC keys they stand for.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "terminal/vterm_harness.h"
+
+namespace lorvan::termtest {
+namespace {
+
+constexpr double kTimeout = 10.0;  // generous: these check behaviour, not speed
+constexpr char kKeyBar[] = " F1=informatie  Z=zoeken  V=verderzoeken  PgUp/PgDn/Home/End=blader  ESC=DOS  ";
+constexpr char kQuitQuestion[] = "Stoppen met LORVAN. Zeker weten? (j/n)";
+constexpr char kNoFiles[] = "Geen files gevonden";
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/lorvan-term-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    const std::string& path() const { return path_; }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
+    }
+
+private:
+    std::string path_;
+};
+
+// "Regel 1" to "Regel n", CR LF after each.
+std::string NumberedLines(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += "Regel " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+LaunchOptions Lorvan(const TempDir& dir, const std::string& term = "xterm-256color", int rows = 25,
+                     int columns = 80) {
+    LaunchOptions options;
+    options.program = LORVAN_BINARY;
+    options.directory = dir.path();
+    options.term = term;
+    options.rows = rows;
+    options.columns = columns;
+    return options;
+}
+
+// The number at columns 72-79 of the title line: the line at the bottom of the page.
+std::string TitleNumber(const TerminalSession& s) {
+    std::string number;
+    for (int col = 72; col <= 79; ++col) {
+        const std::u32string text = s.CellAt(col, 1).text;
+        if (text.size() == 1 && text[0] >= U'0' && text[0] <= U'9') number += static_cast<char>(text[0]);
+    }
+    return number;
+}
+
+// Starts the program and waits for its first screen: the text (normally the
+// key bar) on the terminal's last row.
+::testing::AssertionResult Launched(TerminalSession& s, const LaunchOptions& options,
+                                    const std::string& lastRowText = "F1=informatie") {
+    std::string error;
+    if (!s.Start(options, &error)) return ::testing::AssertionFailure() << error;
+    if (!s.WaitForText(options.rows, lastRowText, kTimeout)) {
+        return ::testing::AssertionFailure() << "no \"" << lastRowText << "\" on the last row:\n"
+                                             << s.ScreenText();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A terminal name as a test name ("xterm-256color" -> "xterm_256color").
+std::string TestName(std::string term) {
+    for (char& ch : term) {
+        if (ch == '-') ch = '_';
+    }
+    return term;
+}
+
+class LorvanTerminal : public ::testing::Test {
+protected:
+    void ExpectExit(int code) {
+        const auto exit = session.WaitForExit(kTimeout);
+        ASSERT_TRUE(exit.has_value()) << "still running:\n" << session.ScreenText();
+        EXPECT_EQ(code, *exit);
+    }
+
+    void ExpectTerminalRestored() {
+        EXPECT_FALSE(session.AlternateScreen());
+        EXPECT_TRUE(session.CursorVisible());
+        EXPECT_TRUE(session.ModesRestored());
+    }
+
+    TempDir dir;
+    TerminalSession session;
+};
+
+TEST_F(LorvanTerminal, UpperHalfBytesShowTheirCodePage437Glyphs) {
+    std::string line1, line2;
+    for (int b = 0x80; b < 0xC0; ++b) line1 += static_cast<char>(b);
+    for (int b = 0xC0; b <= 0xFF; ++b) line2 += static_cast<char>(b);
+    dir.Write("VORDANE.VDN", line1 + "\r\n" + line2 + "\r\n");
+    const std::string upper = "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐";
+    const std::string lower = "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+    // The glyphs are sent as UTF-8 whatever locale the environment names.
+    for (const char* locale : {"LANG=C.UTF-8", "LC_ALL=C"}) {
+        SCOPED_TRACE(locale);
+        TerminalSession s;
+        LaunchOptions options = Lorvan(dir);
+        options.environment = {locale};
+        ASSERT_TRUE(Launched(s, options));
+        EXPECT_EQ(upper, s.RowText(2).substr(0, upper.size()));
+        EXPECT_EQ(lower, s.RowText(3).substr(0, lower.size()));
+        // None of the bytes went to the terminal as they stand.
+        EXPECT_EQ(std::string::npos, s.Output().find(line1.substr(0, 8)));
+    }
+}
+
+TEST_F(LorvanTerminal, FileNameWithControlBytesShowsGlyphs) {
+    // No catalog: the one file of the directory is shown, its name in the title.
+    dir.Write(
+        "a\x07"
+        "b\nc",
+        "inhoud\r\n");
+    ASSERT_TRUE(Launched(session, Lorvan(dir), kNoFiles));
+    EXPECT_NE(std::string::npos, session.RowText(1).find("a•b◙c")) << session.RowText(1);
+    EXPECT_EQ(std::string::npos, session.Output().find("a\x07"
+                                                       "b"));
+    EXPECT_EQ(std::string::npos, session.Output().find("b\nc"));
+    EXPECT_EQ(std::string::npos, session.ScreenText().find("inhoud\n")) << "the title broke into two rows";
+}
+
+struct ColourCase {
+    const char* term;
+    int yellow;       // foreground index of yellow (0Eh)
+    bool yellowBold;  // bright colours as bold
+    int grey;         // foreground index of light grey (07h)
+};
+
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.term; }
+
+class LorvanColours : public LorvanTerminal, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(LorvanColours, TitleTextAndKeyBarHaveExplicitColours) {
+    const ColourCase& c = GetParam();
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    ASSERT_TRUE(Launched(session, Lorvan(dir, c.term)));
+    auto expectRow = [&](int row, int first, int last, int fg, int bg, bool bold) {
+        for (int col = first; col <= last; ++col) {
+            const Cell cell = session.CellAt(col, row);
+            ASSERT_EQ(fg, cell.foreground) << "row " << row << " column " << col;
+            ASSERT_EQ(bg, cell.background) << "row " << row << " column " << col;
+            ASSERT_EQ(bold, cell.bold) << "row " << row << " column " << col;
+        }
+    };
+    expectRow(1, 1, 80, c.yellow, 0, c.yellowBold);                               // yellow on black
+    for (int row = 2; row <= 24; ++row) expectRow(row, 1, 80, c.grey, 4, false);  // light grey on blue
+    expectRow(25, 1, 78, c.yellow, 0, c.yellowBold);
+    // Columns 79 and 80 keep the light grey on black the screen was cleared in.
+    expectRow(25, 79, 80, c.grey, 0, false);
+    EXPECT_EQ(kKeyBar, session.RowText(25).substr(0, 78));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, LorvanColours,
+                         ::testing::Values(ColourCase{"xterm-256color", 11, false, 7},
+                                           ColourCase{"xterm", 3, true, 7}),
+                         [](const auto& info) { return TestName(info.param.term); });
+
+TEST_F(LorvanTerminal, MonochromeTerminalShowsIntensityAsBold) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    ASSERT_TRUE(Launched(session, Lorvan(dir, "xterm-mono")));
+    for (int col = 1; col <= 80; ++col) {
+        EXPECT_TRUE(session.CellAt(col, 1).bold) << col;
+        EXPECT_FALSE(session.CellAt(col, 2).bold) << col;
+        EXPECT_EQ(-1, session.CellAt(col, 2).foreground) << col;
+    }
+}
+
+TEST_F(LorvanTerminal, EscThenJQuitsWithCodeZeroAndRestoresTheTerminal) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    EXPECT_TRUE(session.AlternateScreen());
+    EXPECT_FALSE(session.CursorVisible());
+    session.Press(Key::kEscape);
+    // ESC alone must be taken as ESC without waiting for more bytes for long.
+    ASSERT_TRUE(session.WaitForText(25, kQuitQuestion, kTimeout)) << session.ScreenText();
+    session.Type("j");
+    ExpectExit(0);
+    ExpectTerminalRestored();
+}
+
+TEST_F(LorvanTerminal, QuitQuestionAnsweredNoKeepsRunning) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    session.Press(Key::kEscape);
+    ASSERT_TRUE(session.WaitForText(25, kQuitQuestion, kTimeout));
+    session.Type("n");
+    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout));
+    EXPECT_TRUE(session.Running());
+}
+
+TEST_F(LorvanTerminal, EndingSignalsGiveTheirCodesAndRestoreTheTerminal) {
+    const struct {
+        const char* what;
+        std::function<void(TerminalSession&)> end;
+        int code;
+    } cases[] = {
+        {"Ctrl-C", [](TerminalSession& s) { s.Type("\x03"); }, 255},
+        {"SIGTERM", [](TerminalSession& s) { s.SendSignal(SIGTERM); }, 128 + SIGTERM},
+        {"SIGHUP", [](TerminalSession& s) { s.SendSignal(SIGHUP); }, 128 + SIGHUP},
+        {"Ctrl-\\", [](TerminalSession& s) { s.Type("\x1c"); }, 128 + SIGQUIT},
+    };
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalSession s;
+        ASSERT_TRUE(Launched(s, Lorvan(dir)));
+        c.end(s);
+        const auto exit = s.WaitForExit(kTimeout);
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(c.code, *exit);
+        EXPECT_FALSE(s.AlternateScreen());
+        EXPECT_TRUE(s.CursorVisible());
+        EXPECT_TRUE(s.ModesRestored());
+    }
+}
+
+TEST_F(LorvanTerminal, ACrashStillRestoresTheTerminal) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    session.SendSignal(SIGSEGV);
+    const auto exit = session.WaitForExit(kTimeout);
+    ASSERT_TRUE(exit.has_value());
+    // The death is the signal's own (or a sanitizer's report): never success.
+    EXPECT_NE(0, *exit);
+    ExpectTerminalRestored();
+}
+
+TEST_F(LorvanTerminal, CtrlCEndsWhileAMessageWaits) {
+    ASSERT_TRUE(Launched(session, Lorvan(dir), kNoFiles));  // an empty directory: a message waits
+    session.Type("\x03");
+    ExpectExit(255);
+    ExpectTerminalRestored();
+}
+
+TEST_F(LorvanTerminal, ClosedTerminalEndsTheProgram) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    session.HangUp();
+    const auto exit = session.WaitForExit(kTimeout);
+    ASSERT_TRUE(exit.has_value()) << "kept running on a closed terminal";
+    EXPECT_NE(0, *exit);
+}
+
+TEST_F(LorvanTerminal, HungUpTerminalEndsItEvenWithoutTheSignal) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    LaunchOptions options = Lorvan(dir);
+    options.ignoredSignals = {SIGHUP};  // as under nohup: only the terminal itself tells
+    ASSERT_TRUE(Launched(session, options));
+    session.HangUp();
+    const auto exit = session.WaitForExit(kTimeout);
+    ASSERT_TRUE(exit.has_value()) << "kept running on a closed terminal";
+    EXPECT_EQ(128 + SIGHUP, *exit);
+}
+
+TEST_F(LorvanTerminal, KeysArriveAsTheirPcKeys) {
+    // Each row: keys pressed after start, then the line at the bottom of the page.
+    const struct {
+        const char* what;
+        std::vector<Key> keys;
+        const char* bottomLine;
+    } cases[] = {
+        {"Down", {Key::kDown}, "24"},
+        {"PgDn", {Key::kPageDown}, "46"},
+        {"PgDn PgUp", {Key::kPageDown, Key::kPageUp}, "23"},
+        {"End", {Key::kEnd}, "100"},
+        {"End Home", {Key::kEnd, Key::kHome}, "23"},
+        {"End Up", {Key::kEnd, Key::kUp}, "99"},
+    };
+    dir.Write("VORDANE.VDN", NumberedLines(100));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalSession s;
+        ASSERT_TRUE(Launched(s, Lorvan(dir)));
+        for (Key k : c.keys) {
+            const std::string before = s.ScreenText();
+            s.Press(k);
+            s.WaitUntil([&] { return s.ScreenText() != before; }, kTimeout);
+        }
+        EXPECT_TRUE(s.WaitUntil([&] { return TitleNumber(s) == c.bottomLine; }, kTimeout))
+            << "title number " << TitleNumber(s) << "\n"
+            << s.ScreenText();
+    }
+}
+
+TEST_F(LorvanTerminal, CtrlSDoesNotFreezeTheScreen) {
+    dir.Write("VORDANE.VDN", NumberedLines(100));
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    session.Type("\x13");  // XOFF, were flow control on
+    session.Press(Key::kPageDown);
+    EXPECT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "46"; }, kTimeout))
+        << session.ScreenText();
+}
+
+TEST_F(LorvanTerminal, ResizeRedrawsAndIsNoKey) {
+    // The start-up message waits for a key; a resize must not dismiss it.
+    dir.Write("eerste.txt", NumberedLines(40));
+    ASSERT_TRUE(Launched(session, Lorvan(dir), kNoFiles));
+    session.Resize(30, 100);
+    ASSERT_TRUE(session.WaitUntil(
+        [&] {
+            return session.RowText(25).find(kNoFiles) != std::string::npos &&
+                   session.RowText(2).starts_with("Regel 1 ");
+        },
+        kTimeout))
+        << session.ScreenText();
+    // Blank around the 80x25 screen.
+    for (int row = 26; row <= 30; ++row) EXPECT_EQ(std::string(100, ' '), session.RowText(row)) << row;
+    EXPECT_EQ(std::string(20, ' '), session.RowText(2).substr(80));
+
+    // Fewer rows: row 25 moves to the last one.
+    session.Resize(24, 80);
+    ASSERT_TRUE(session.WaitForText(24, kNoFiles, kTimeout)) << session.ScreenText();
+    EXPECT_TRUE(session.RowText(23).starts_with("Regel 22 ")) << session.ScreenText();
+    EXPECT_TRUE(session.Running());
+
+    session.Press(Key::kPageDown);  // dismisses the message and pages
+    EXPECT_TRUE(session.WaitForText(24, "F1=informatie", kTimeout)) << session.ScreenText();
+    EXPECT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "40"; }, kTimeout))
+        << session.ScreenText();
+}
+
+TEST_F(LorvanTerminal, ShortTerminalShowsTheQuestionsOnItsLastRow) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    ASSERT_TRUE(Launched(session, Lorvan(dir, "xterm-256color", 24, 80)));
+    EXPECT_EQ(kKeyBar, session.RowText(24).substr(0, 78));
+    session.Press(Key::kEscape);
+    ASSERT_TRUE(session.WaitForText(24, kQuitQuestion, kTimeout)) << session.ScreenText();
+    session.Type("J");
+    ExpectExit(0);
+}
+
+// Typed UTF-8 reaches the program as code page 437 bytes (a character it
+// lacks, the euro sign, is dropped): the search for "café" finds the 0x82 byte.
+// Disabled until the Z command and its prompt line are built.
+struct HitCase {
+    const char* term;
+    int hitForeground;  // palette index of the hit colours; -1 on monochrome
+    int hitBackground;
+    bool hitUnderline;
+    int brightForeground;  // the rest of the hit line: the normal pair made bright (1Fh)
+};
+
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.term; }
+
+class LorvanTypedSearch : public LorvanTerminal, public ::testing::WithParamInterface<HitCase> {};
+
+TEST_P(LorvanTypedSearch, DISABLED_TypedUtf8FindsItsCodePage437Byte) {
+    const HitCase& c = GetParam();
+    dir.Write("VORDANE.VDN", "Regel 1\r\nRegel 2\r\nPrijs in caf\x82 ABC\r\n" + NumberedLines(30));
+    ASSERT_TRUE(Launched(session, Lorvan(dir, c.term)));
+    session.Type("z");
+    ASSERT_TRUE(session.WaitForText(25, "Zoeken naar:", kTimeout)) << session.ScreenText();
+    session.Type("caf\xe2\x82\xac\xc3\xa9");
+    ASSERT_TRUE(session.WaitForText(25, "Zoeken naar: café", kTimeout)) << session.ScreenText();
+    session.Press(Key::kEnter);
+    ASSERT_TRUE(session.WaitForText(25, "Return voor volgende zoek", kTimeout)) << session.ScreenText();
+    // The hit line is the third text row; "café" starts at column 10.
+    ASSERT_TRUE(session.RowText(4).starts_with("Prijs in café ABC")) << session.ScreenText();
+    for (int col = 10; col <= 13; ++col) {
+        const Cell cell = session.CellAt(col, 4);
+        EXPECT_EQ(c.hitForeground, cell.foreground) << col;
+        EXPECT_EQ(c.hitBackground, cell.background) << col;
+        EXPECT_EQ(c.hitUnderline, cell.underline) << col;
+        EXPECT_TRUE(c.hitForeground == 10 || cell.bold) << col;
+    }
+    const Cell before = session.CellAt(9, 4);
+    EXPECT_EQ(c.brightForeground, before.foreground);
+    EXPECT_FALSE(before.underline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, LorvanTypedSearch,
+                         ::testing::Values(HitCase{"xterm-256color", 10, 0, false,
+                                                   15},                               // light green on black
+                                           HitCase{"xterm-mono", -1, -1, true, -1}),  // 09h: bold underline
+                         [](const auto& info) { return TestName(info.param.term); });
+
+TEST_F(LorvanTerminal, ArgumentsAreRefusedBeforeAnythingIsDrawn) {
+    LaunchOptions options = Lorvan(dir);
+    options.arguments = {"VORDANE.VDN"};
+    std::string error;
+    ASSERT_TRUE(session.Start(options, &error)) << error;
+    ExpectExit(2);
+    EXPECT_FALSE(session.EverUsedAlternateScreen());
+    // The one line on standard error is all there is (wrapped at 80 columns).
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) shown += session.RowText(row);
+    shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
+    EXPECT_TRUE(shown.starts_with("lorvan: geen argumenten")) << session.ScreenText();
+    EXPECT_NE(std::string::npos, shown.find("VORDANE.VDN")) << session.ScreenText();
+    EXPECT_EQ(std::string::npos, shown.find("F1=informatie"));
+}
+
+TEST_F(LorvanTerminal, UnusableTerminalTypeOneLineAndCodeOne) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    for (const char* term : {"dumb", "no-such-terminal"}) {
+        SCOPED_TRACE(term);
+        TerminalSession s;
+        std::string error;
+        ASSERT_TRUE(s.Start(Lorvan(dir, term), &error)) << error;
+        const auto exit = s.WaitForExit(kTimeout);
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(1, *exit);
+        EXPECT_FALSE(s.EverUsedAlternateScreen());
+        EXPECT_NE(std::string::npos, s.ScreenText().find("lorvan: ")) << s.ScreenText();
+        EXPECT_EQ(std::string::npos, s.ScreenText().find("Regel")) << s.ScreenText();
+    }
+}
+
+TEST_F(LorvanTerminal, WithoutATerminalOneLineAndCodeOne) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    const PipedRun run = RunWithoutTerminal(Lorvan(dir), kTimeout);
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_EQ("", run.standardOutput);
+    ASSERT_FALSE(run.standardError.empty());
+    EXPECT_EQ(run.standardError.size() - 1, run.standardError.find('\n'))
+        << "one line: " << run.standardError;
+}
+
+TEST_F(LorvanTerminal, CtrlZSuspendsAndFgRedraws) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    LaunchOptions shell = Lorvan(dir);
+    shell.program = "/bin/bash";
+    shell.arguments = {"--norc", "--noprofile", "-i"};
+    shell.environment = {"PS1=$ ", "HISTFILE=/dev/null"};
+    std::string error;
+    ASSERT_TRUE(session.Start(shell, &error)) << error;
+    ASSERT_TRUE(session.WaitForText(1, "$", kTimeout)) << session.ScreenText();
+    session.Type(std::string(LORVAN_BINARY) + "\r");
+    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+
+    session.Type("\x1a");
+    ASSERT_TRUE(session.WaitUntil([&] { return session.ScreenText().find("Stopped") != std::string::npos; },
+                                  kTimeout))
+        << session.ScreenText();
+    EXPECT_FALSE(session.AlternateScreen());
+    EXPECT_TRUE(session.CursorVisible());
+
+    session.Type("fg\r");
+    ASSERT_TRUE(session.WaitUntil(
+        [&] {
+            return session.AlternateScreen() && session.RowText(25).starts_with(kKeyBar) &&
+                   session.RowText(2).starts_with("Regel 1 ");
+        },
+        kTimeout))
+        << session.ScreenText();
+    session.Press(Key::kPageDown);  // it reads keys again
+    ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "40"; }, kTimeout))
+        << session.ScreenText();
+
+    session.Press(Key::kEscape);
+    ASSERT_TRUE(session.WaitForText(25, kQuitQuestion, kTimeout));
+    session.Type("j");
+    // Keys typed before it ended would be read by it: wait for the shell.
+    ASSERT_TRUE(session.WaitUntil([&] { return !session.AlternateScreen(); }, kTimeout));
+    session.Type("echo code=$?\r");
+    EXPECT_TRUE(
+        session.WaitUntil([&] { return session.ScreenText().find("code=0") != std::string::npos; }, kTimeout))
+        << session.ScreenText();
+    session.Type("exit\r");
+    session.WaitForExit(kTimeout);
+}
+
+}  // namespace
+}  // namespace lorvan::termtest
