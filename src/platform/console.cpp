@@ -78,7 +78,7 @@ void StartConsole(ConsoleBackend* newBackend) {
     console.videoMode = mode;
     console.cursorStart = mode == 7 ? 11 : 6;
     console.cursorEnd = mode == 7 ? 12 : 7;
-    breakRequested = 0;
+    // breakRequested is left alone: a Ctrl-C before the console started still counts.
 }
 
 ConsoleBackend* CurrentBackend() { return backend; }

@@ -50,6 +50,9 @@ public:
     // 3 on a colour terminal, 7 on a monochrome one.
     virtual uint8_t VideoMode() const = 0;
 
+    // Gives the terminal back before the program ends with a message of its own.
+    virtual void Restore() {}
+
     // Ctrl-C (or SIGTERM, SIGHUP, a closed terminal) was seen: restore and end.
     [[noreturn]] virtual void Break(int exitCode) = 0;
 };

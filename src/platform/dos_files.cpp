@@ -193,7 +193,9 @@ bool PackLocalTime(int64_t seconds, PackedDateTime& time) {
 }
 
 void RunTimeError(int code, const char* what) {
-    // Written before the terminal is restored, so it also reaches a redirected stderr.
+    // The terminal is given back first, so that the line is not lost with the screen.
+    ConsoleBackend* backend = CurrentBackend();
+    if (backend) backend->Restore();
     char line[256];
     const int length = std::snprintf(line, sizeof line, "Fout bij uitvoering: %s.\n", what);
     if (length > 0) {
@@ -201,7 +203,7 @@ void RunTimeError(int code, const char* what) {
         ssize_t ignored = write(STDERR_FILENO, line, size);
         (void)ignored;
     }
-    if (ConsoleBackend* backend = CurrentBackend()) backend->Break(code);
+    if (backend) backend->Break(code);
     _exit(code);
 }
 

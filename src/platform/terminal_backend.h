@@ -27,6 +27,7 @@ public:
     bool Start();
     // Gives the terminal back as it was; safe to call more than once.
     void Shutdown();
+    void Restore() override { Shutdown(); }
 
     void Present(const ConsoleView& view) override;
     void BusyTick(const ConsoleView& view) override;
