@@ -21,6 +21,11 @@ struct KeyBinding {
 // Extended keys, by scan code (they arrive as 0 and then the code).
 constexpr KeyBinding kExtendedKeys[] = {
     {0x3B, ShowInfoScreen},  // F1
+    {0x47, GoHome},          // Home
+    {0x48, LineUp},          // Up
+    {0x49, PageUp},          // PgUp
+    {0x4F, GoEnd},           // End
+    {0x50, LineDown},        // Down
     {0x51, PageDown},        // PgDn
 };
 

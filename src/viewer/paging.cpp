@@ -1,11 +1,60 @@
+// Moves inside the window are plain arithmetic on `bottomLine`; the reloads
+// ahead and behind keep the page where it is on screen and renumber it for
+// the new window. Lines past the checkpoints' reach are found through the
+// far-line table, and End reloads the window it found the end in.
 #include "viewer/paging.h"
 
+#include <algorithm>
+
 #include "platform/console.h"
+#include "screenkit/video.h"
+#include "viewer/far_lines.h"
 #include "viewer/page_display.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
 
 namespace lorvan {
+
+namespace {
+
+// A backward reload from the start of the file serves bottom lines up to 207.
+constexpr int kStartWindowReach = kMaxLines - kPageLines;
+// The last bottom line the window from checkpoint 1000 holds.
+constexpr int64_t kLastCheckpointedBottom = kCheckpointedLines + kMaxLines - 1;
+// End reloads from the checkpoint about this many lines before the last line.
+constexpr int kEndLead = kMaxLines - 67;
+
+}  // namespace
+
+void LineDown() {
+    if (viewer.bottomLine >= viewer.lineCount) {
+        RefuseBeep();
+        return;
+    }
+    MoveCursor(1, kPageLines);
+    NewLine();
+    viewer.drawRow = 24;
+    ++viewer.bottomLine;
+    ++viewer.bottomLineNumber;
+    DrawBufferLine();
+    ShowLineNumber();
+    RefillForward();
+}
+
+void LineUp() {
+    if (viewer.bottomLine <= kPageLines) {
+        RefuseBeep();
+        return;
+    }
+    ScrollRegionDown(0, 1, 79, 23, 1);
+    viewer.drawRow = 2;
+    viewer.bottomLine -= kPageLines;
+    DrawBufferLine();  // the line above the old top line, on row 2
+    viewer.bottomLine += kPageLines - 1;
+    --viewer.bottomLineNumber;
+    ShowLineNumber();
+    RefillBackward();
+}
 
 void PageDown() {
     if (viewer.bottomLine >= viewer.lineCount) {
@@ -21,6 +70,81 @@ void PageDown() {
     RefillForward();
 }
 
+void PageUp() {
+    if (viewer.bottomLine <= kPageLines) {
+        RefuseBeep();
+        return;
+    }
+    const int back = std::min<int>(2 * kPageLines, viewer.bottomLine);
+    viewer.bottomLine -= back;
+    viewer.bottomLineNumber -= back;
+    DrawPage();
+    ShowLineNumber();
+    RefillBackward();
+}
+
+void GoHome() {
+    if (viewer.bottomLine <= kPageLines) {
+        RefuseBeep();
+        return;
+    }
+    if (viewer.windowOffset != 0) {
+        LoadWindow(0, viewer.opOk, 1);
+        if (!viewer.opOk) {
+            ShowMessage(" File kon niet gelezen worden. Home kan niet uitgevoerd worden.");
+            return;
+        }
+    }
+    viewer.bottomLine = 0;
+    viewer.bottomLineNumber = 0;
+    PageDown();
+}
+
+void GoEnd() {
+    if (viewer.bottomLine >= viewer.lineCount) {
+        RefuseBeep();
+        return;
+    }
+    if (viewer.totalLines < 0) {
+        // The file size is a line number no line reaches: GoToLine walks to the last line.
+        GoToLine(viewer.fileSize, viewer.opOk);
+        if (viewer.opOk) {
+            viewer.totalLines = viewer.bottomLineNumber;
+            if (WindowHoldsFileEnd()) {
+                viewer.endWindowOffset = viewer.windowOffset;
+                viewer.endWindowFirstLine = viewer.windowFirstLine;
+            }
+        } else {
+            ShowMessage(" File kon verderop niet gelezen worden. END kan niet uitgevoerd worden.");
+        }
+        return;
+    }
+    if (!WindowHoldsFileEnd()) {
+        const int64_t d = std::max<int64_t>((viewer.totalLines - kEndLead) / kPageLines, 1);
+        if (d <= kCheckpoints) {
+            LoadWindowFromLine(kPageLines * d, static_cast<int>(viewer.totalLines - kPageLines * d + 1));
+        } else if (viewer.endWindowOffset >= 0) {
+            const int64_t needed = viewer.totalLines - viewer.endWindowFirstLine + 1;
+            LoadWindow(viewer.endWindowOffset, viewer.opOk, viewer.endWindowFirstLine, static_cast<int>(needed));
+        } else {
+            GoToLine(viewer.fileSize, viewer.opOk);
+        }
+        if (!viewer.opOk) {
+            ShowMessage(" File kon verderop niet gelezen worden. End kan niet uitgevoerd worden.");
+            return;
+        }
+    }
+    if (viewer.lineCount >= kPageLines) {
+        viewer.bottomLine = viewer.lineCount - kPageLines;
+        viewer.bottomLineNumber = viewer.totalLines - kPageLines;
+    } else {
+        viewer.bottomLine = 0;
+        viewer.bottomLineNumber = viewer.windowFirstLine - 1;
+    }
+    DrawPage();
+    ShowLineNumber();
+}
+
 void RefillForward() {
     if (viewer.lineCount - viewer.bottomLine > kPageLines) return;
     if (WindowHoldsFileEnd()) return;
@@ -33,6 +157,26 @@ void RefillForward() {
     } else {
         ShowMessage(" File kon verderop niet gelezen worden.");
     }
+}
+
+void RefillBackward() {
+    if (viewer.bottomLine > 2 * kPageLines) return;
+    if (viewer.windowOffset == 0) return;
+    const int64_t bottom = viewer.bottomLineNumber;
+    bool loaded = false;
+    if (bottom <= kStartWindowReach) {
+        loaded = LoadWindow(0, viewer.opOk, 1, static_cast<int>(bottom));
+        if (loaded) viewer.bottomLine = static_cast<uint16_t>(bottom);
+    } else {
+        int64_t e = (bottom - kStartWindowReach) / kPageLines + 1;
+        // Up to line 23,229 the window from checkpoint 1000 still holds the page;
+        // further on the window starts at the same distance from it as nearer the start.
+        if (e > kCheckpoints && bottom <= kLastCheckpointedBottom) e = kCheckpoints;
+        const int64_t first = kPageLines * e;
+        loaded = LoadWindowFromLine(first, static_cast<int>(bottom - first + 1));
+        if (loaded) viewer.bottomLine = static_cast<uint16_t>(bottom - first + 1);
+    }
+    if (!loaded) ShowMessage(" File kon terug niet gelezen worden.");
 }
 
 }  // namespace lorvan

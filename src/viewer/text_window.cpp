@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/console.h"
+#include "viewer/far_lines.h"
 #include "viewer/viewer_state.h"
 
 namespace lorvan {
@@ -54,6 +55,8 @@ void ResetWindowState() {
     viewer.bottomLine = 0;
     viewer.highestLineSeen = 0;
     std::fill(std::begin(viewer.checkpointTable), std::end(viewer.checkpointTable), 0);
+    viewer.windowFirstLine = 1;
+    ResetFarLines();
 }
 
 }  // namespace
@@ -122,6 +125,7 @@ void BuildLineTable(int64_t firstLine) {
     int pos = 1;
     int i = 1;
     int64_t n = firstLine;
+    viewer.windowFirstLine = firstLine;
     while (pos <= end && i <= kMaxLines) {
         LineEntry& entry = viewer.lineTable[i];
         entry.first = static_cast<uint16_t>(pos);
@@ -141,6 +145,7 @@ void BuildLineTable(int64_t firstLine) {
     if (lastNumber > viewer.highestLineSeen && lastNumber / kPageLines <= kCheckpoints) {
         viewer.highestLineSeen = lastNumber;
     }
+    RecordWindowFarLines();
 }
 
 void BlankControlChars() {

@@ -17,6 +17,17 @@ constexpr int kPageLines = 23;
 constexpr int kCheckpoints = 1000;
 // Room after the window for scanners that read a few bytes ahead.
 constexpr int kWindowSlack = 64;
+// Lines past this one have no checkpoint (23 x 1000).
+constexpr int64_t kCheckpointedLines = int64_t{kPageLines} * kCheckpoints;
+constexpr int kFarLineEntries = 4096;
+
+// Start offsets of lines beyond the checkpoints: entry j is the line
+// 23,000 + spacing x (j + 1), 0 while not seen. When a line past the last
+// entry is indexed the spacing doubles and every second entry is kept.
+struct FarLineTable {
+    int64_t spacing = kPageLines;
+    int64_t offsets[kFarLineEntries]{};
+};
 
 struct LineEntry {
     uint16_t first = 0;  // 1-based TextBuffer position of the line's first byte
@@ -47,6 +58,16 @@ struct ViewerState {
     int64_t bottomLineNumber = 0;
     int64_t totalLines = -1;
     int64_t highestLineSeen = 0;
+
+    // What is known of lines far into the file (far_lines.h).
+    int64_t windowFirstLine = 1;    // absolute number of LineTable entry 1
+    int64_t farthestLineSeen = 0;   // highest line any window has indexed, without limit
+    FarLineTable farLines;
+    int64_t endWindowOffset = -1;   // the window holding the end, once End has found it
+    int64_t endWindowFirstLine = 0;
+    // GoToLine walks past the lines seen so far line by line (the reference
+    // for the block-counting walk) instead of counting in blocks.
+    bool lineByLineStepping = false;
 
     // Direct cell drawing.
     uint16_t drawRow = 0, drawColumn = 0, drawPosition = 0;

@@ -1,0 +1,159 @@
+// The walk reloads as the page would while moving down line by line: the
+// first reload when fewer than 24 lines remain below the bottom line, and from
+// then on a window every 160 lines, each starting 46 lines above the bottom.
+// So the window the walk ends in is the first of that row of windows that
+// holds the end of the file or from which the target needs no more reload;
+// counting the lines in blocks finds it, records the checkpoints and far lines
+// the skipped windows would have recorded, and loads only that one window.
+#include "viewer/stepping.h"
+
+#include <algorithm>
+
+#include "platform/console.h"
+#include "viewer/far_lines.h"
+#include "viewer/line_counter.h"
+#include "viewer/page_display.h"
+#include "viewer/paging.h"
+#include "viewer/text_window.h"
+#include "viewer/viewer_state.h"
+
+namespace lorvan {
+
+namespace {
+
+// After a reload forward the bottom line is entry 47, 46 lines below the first.
+constexpr int kReloadBottom = 47;
+constexpr int kReloadLead = kReloadBottom - 1;
+// A full window's bottom line that brings the next reload: entry 207.
+constexpr int kReloadEntry = kMaxLines - kPageLines;
+// Windows of the walk start this many lines apart.
+constexpr int kWindowStride = kReloadEntry - kReloadBottom;
+
+// The next line at or after `line` whose start the tables keep.
+int64_t NextRecordedLine(int64_t line) {
+    if (line <= kCheckpointedLines) return (line + kPageLines - 1) / kPageLines * kPageLines;
+    return NextFarLine(line);
+}
+
+void RecordLineStart(int64_t line, int64_t offset) {
+    NoteLinesIndexed(line);
+    if (line <= kCheckpointedLines) {
+        if (line % kPageLines == 0 && viewer.checkpointTable[line / kPageLines] == 0) {
+            viewer.checkpointTable[line / kPageLines] = offset;
+        }
+    } else {
+        RecordFarLine(line, offset);
+    }
+}
+
+// The title counts up while the lines are counted, once a block.
+class BlockWalk {
+public:
+    explicit BlockWalk(int64_t target) : target_(target), bottomLineNumber_(viewer.bottomLineNumber) {}
+    ~BlockWalk() { viewer.bottomLineNumber = bottomLineNumber_; }
+
+    // Counts on to line `line`, keeping the starts of the lines the tables hold.
+    // False at the end of the file or when a read failed.
+    bool CountTo(int64_t line) {
+        while (lineCounter.line() < line) {
+            const int64_t stop = std::min(line, NextRecordedLine(lineCounter.line() + 1));
+            if (!lineCounter.AdvanceTo(stop)) return false;
+            RecordLineStart(lineCounter.line(), lineCounter.offset());
+            if (lineCounter.blocksRead() != blocksShown_) ShowProgress();
+        }
+        return true;
+    }
+
+private:
+    void ShowProgress() {
+        blocksShown_ = lineCounter.blocksRead();
+        viewer.bottomLineNumber = std::min(lineCounter.line(), target_);
+        ShowLineNumber();
+        viewer.bottomLineNumber = bottomLineNumber_;
+        BusyTick();
+    }
+
+    int64_t target_;
+    int64_t bottomLineNumber_;
+    uint64_t blocksShown_ = 0;
+};
+
+void SetHighestLineSeen(int64_t lastLine) {
+    if (lastLine > viewer.highestLineSeen && lastLine / kPageLines <= kCheckpoints) viewer.highestLineSeen = lastLine;
+}
+
+bool FailWalk() {
+    viewer.opOk = false;
+    ShowMessage(" File kon verderop niet gelezen worden.");
+    return false;
+}
+
+}  // namespace
+
+bool StepLineByLine(int64_t target) {
+    viewer.opOk = true;
+    while (viewer.bottomLineNumber < target && viewer.bottomLine < viewer.lineCount && viewer.opOk) {
+        ++viewer.bottomLine;
+        ++viewer.bottomLineNumber;
+        ShowLineNumber();
+        RefillForward();
+    }
+    return viewer.opOk;
+}
+
+bool StepInBlocks(int64_t target, const JumpWindow* jump) {
+    viewer.opOk = true;
+    int64_t first = 0;
+    int64_t offset = 0;
+    int minLines = kReloadBottom;
+    if (jump) {
+        first = jump->firstLine;
+        offset = jump->offset;
+        minLines = kJumpBottom;
+    } else {
+        const int bottom = viewer.bottomLine;
+        const int count = viewer.lineCount;
+        const int64_t number = viewer.bottomLineNumber;
+        if (bottom >= count || number >= target) return true;
+        // The entry whose step brings the first reload, and the number of that line.
+        const int reloadAt = std::max({bottom + 1, count - kPageLines, kReloadBottom});
+        const int64_t reloadLine = number + (reloadAt - bottom);
+        if (WindowHoldsFileEnd() || reloadAt > count || reloadLine > target) {
+            const int64_t steps = std::min<int64_t>(target - number, count - bottom);
+            viewer.bottomLine = static_cast<uint16_t>(bottom + steps);
+            viewer.bottomLineNumber = number + steps;
+            return true;
+        }
+        first = reloadLine - kReloadLead;
+        offset = viewer.windowOffset + viewer.lineTable[reloadAt - kReloadLead].first - 1;
+    }
+    {
+        BlockWalk walk(target);
+        lineCounter.Start(offset, first);
+        // Window `first` is left for the next one when the walk reaches its
+        // entry 207 before the target and the window does not hold the end of
+        // the file, that is when line first + 230 exists.
+        while (first + kReloadEntry - 1 <= target) {
+            if (!walk.CountTo(first + kWindowStride)) {
+                if (lineCounter.readFailed()) return FailWalk();
+                break;
+            }
+            const int64_t nextOffset = lineCounter.offset();
+            if (!walk.CountTo(first + kMaxLines)) {
+                if (lineCounter.readFailed()) return FailWalk();
+                break;
+            }
+            SetHighestLineSeen(first + kMaxLines - 1);
+            first += kWindowStride;
+            offset = nextOffset;
+            minLines = kReloadBottom;
+        }
+    }
+    if (!LoadWindow(offset, viewer.opOk, first, minLines)) return FailWalk();
+    const int64_t end = std::min(target, first + viewer.lineCount - 1);
+    viewer.bottomLine = static_cast<uint16_t>(end - first + 1);
+    viewer.bottomLineNumber = end;
+    return true;
+}
+
+}  // namespace lorvan

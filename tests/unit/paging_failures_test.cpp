@@ -1,0 +1,103 @@
+// A window that cannot be read: each command shows its own message (or, for
+// GoToLine, reports it), leaves window and page as they were, and the same
+// command works once the file can be read again.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "viewer/paging.h"
+#include "viewer_driver.h"
+
+namespace lorvan::test {
+namespace {
+
+using PagingFailuresTest = ViewerDriver;
+
+void PagesDown(int n) {
+    for (int k = 0; k < n; ++k) PageDown();
+}
+
+void GoTo(int64_t line) {
+    bool ok = false;
+    GoToLine(line, ok);
+    ASSERT_TRUE(ok);
+}
+
+// A command and whether it reports success (only GoToLine can say it failed).
+using Command = std::function<bool()>;
+
+Command Plain(void (*command)()) {
+    return [command] {
+        command();
+        return true;
+    };
+}
+
+Command GoToLineCommand(int64_t line) {
+    return [line] {
+        bool ok = false;
+        GoToLine(line, ok);
+        return ok;
+    };
+}
+
+const std::string kBackwardFailed = " File kon terug niet gelezen worden.";
+
+TEST_F(PagingFailuresTest, EachFailedLoadShowsItsMessageAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // brings the page where the load is due
+        Command command;
+        std::vector<std::string> messages;
+        bool ok;                 // what the command reports while reads fail
+        int64_t bottom;          // the page while reads fail
+        int64_t bottomWhenRead;  // the page once the command can read
+    };
+    const Case cases[] = {
+        {"PgUp reloading behind", [] { PagesDown(9), PageUp(); }, Plain(PageUp), {kBackwardFailed}, true, 184, 183},
+        {"Up reloading behind", [] { PagesDown(8); }, Plain(LineUp), {kBackwardFailed}, true, 206, 205},
+        {"Home", [] { GoTo(2000); }, Plain(GoHome),
+         {" File kon niet gelezen worden. Home kan niet uitgevoerd worden."}, true, 2000, 23},
+        {"End the first time", [] {}, Plain(GoEnd),
+         {" File kon verderop niet gelezen worden.",
+          " File kon verderop niet gelezen worden. END kan niet uitgevoerd worden."}, true, 23, 3000},
+        {"End once the end is known", [] { GoEnd(), GoHome(); }, Plain(GoEnd),
+         {" File kon verderop niet gelezen worden. End kan niet uitgevoerd worden."}, true, 23, 3000},
+        {"G back from a checkpoint", [] { GoTo(2000); }, GoToLineCommand(1000), {}, false, 2000, 1000},
+        {"G on to a line seen", [] { GoTo(2000), GoHome(); }, GoToLineCommand(1000), {}, false, 23, 1000},
+        {"G on past every line seen", [] {}, GoToLineCommand(1000),
+         {" File kon verderop niet gelezen worden."}, false, 23, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(NumberedLines(3000));
+        c.before();
+        const int64_t offset = viewer.windowOffset;
+        backend.messages.clear();
+        dosFaults.fails = [](DosOperation op, uint64_t) { return op == DosOperation::Read; };
+        EXPECT_EQ(c.ok, c.command());
+        EXPECT_EQ(c.messages, backend.messages);
+        EXPECT_EQ(offset, viewer.windowOffset);
+        ExpectPageAt(c.bottom);
+        // Only a successful End learns the number of lines.
+        EXPECT_EQ(std::string(c.name) == "End once the end is known" ? 3000 : -1, viewer.totalLines);
+        ResetDosFaults();
+        backend.messages.clear();
+        EXPECT_TRUE(c.command());
+        EXPECT_TRUE(backend.messages.empty());
+        ExpectPageAt(c.bottomWhenRead);
+    }
+}
+
+TEST_F(PagingFailuresTest, HomeFromLine2000ShowsTheFirstPage) {
+    Start(NumberedLines(3000));
+    GoTo(2000);
+    GoHome();
+    EXPECT_EQ(0, viewer.windowOffset);
+    ExpectPageAt(23);
+}
+
+}  // namespace
+}  // namespace lorvan::test
