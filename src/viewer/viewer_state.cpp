@@ -1,11 +1,15 @@
 #include "viewer/viewer_state.h"
 
+#include <new>
+
 namespace lorvan {
 
 ViewerState viewer;
 
 void ResetViewerState() {
-    viewer = ViewerState{};
+    // Rebuilt in place: a temporary of the whole record would cost its size in stack.
+    viewer.~ViewerState();
+    new (&viewer) ViewerState();
     viewer.textBuffer = viewer.windowBuffers[0];
 }
 
