@@ -85,6 +85,13 @@ void PutBackAfterFailedWalk(const WalkStart& start) {
 void WalkTo(int64_t line, bool& ok) {
     const WalkStart start{viewer.bottomLine, viewer.bottomLineNumber, viewer.windowOffset, viewer.windowFirstLine};
     viewer.opOk = true;
+    // A reload that failed earlier left the page at the end of a window that
+    // is no end of the file: read ahead first, or the walk could not start.
+    if (viewer.bottomLine >= viewer.lineCount && viewer.bottomLine > 2 * kPageLines && !WindowHoldsFileEnd() &&
+        !ReloadAhead()) {
+        ok = false;
+        return;
+    }
     // Jump first to entry 68 of the window that starts at or before 67 lines
     // below the farthest line seen, when that is ahead of the page.
     const int64_t seen = std::max(viewer.highestLineSeen, viewer.farthestLineSeen);
@@ -94,6 +101,8 @@ void WalkTo(int64_t line, bool& ok) {
     if (viewer.lineByLineStepping) {
         if (jump) {
             if (!LoadWindowFromLine(to.firstLine, kJumpBottom)) {
+                PutBackAfterFailedWalk(start);
+                viewer.opOk = false;
                 ok = false;
                 return;
             }
@@ -103,6 +112,7 @@ void WalkTo(int64_t line, bool& ok) {
         walked = StepLineByLine(line);
     } else {
         if (jump && !LocateLine(to.firstLine, to.offset)) {
+            PutBackAfterFailedWalk(start);
             viewer.opOk = false;
             ok = false;
             return;

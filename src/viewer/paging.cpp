@@ -24,13 +24,37 @@ constexpr int64_t kLastCheckpointedBottom = kCheckpointedLines + kMaxLines - 1;
 // End reloads from the checkpoint about this many lines before the last line.
 constexpr int kEndLead = kMaxLines - 67;
 
+enum class Room { Free, FileEnd, ReadFailed };
+
+// The page can stand at an end of the window that is not an end of the file
+// (a reload failed earlier): the reload is then tried again instead of refusing.
+Room RoomBelow() {
+    if (viewer.bottomLine < viewer.lineCount) return Room::Free;
+    if (viewer.bottomLine <= 2 * kPageLines || WindowHoldsFileEnd()) return Room::FileEnd;
+    RefillForward();
+    if (!viewer.opOk) return Room::ReadFailed;
+    return viewer.bottomLine < viewer.lineCount ? Room::Free : Room::FileEnd;
+}
+
+Room RoomAbove() {
+    if (viewer.bottomLine > kPageLines) return Room::Free;
+    if (viewer.bottomLine == 0 || viewer.windowOffset == 0) return Room::FileEnd;
+    RefillBackward();
+    if (!viewer.opOk) return Room::ReadFailed;
+    return viewer.bottomLine > kPageLines ? Room::Free : Room::FileEnd;
+}
+
+// True when the command may go on; otherwise the bell (or the message of the
+// failed reload) has been given.
+bool CanMove(Room room) {
+    if (room == Room::FileEnd) RefuseBeep();
+    return room == Room::Free;
+}
+
 }  // namespace
 
 void LineDown() {
-    if (viewer.bottomLine >= viewer.lineCount) {
-        RefuseBeep();
-        return;
-    }
+    if (!CanMove(RoomBelow())) return;
     MoveCursor(1, kPageLines);
     NewLine();
     viewer.drawRow = 24;
@@ -42,10 +66,7 @@ void LineDown() {
 }
 
 void LineUp() {
-    if (viewer.bottomLine <= kPageLines) {
-        RefuseBeep();
-        return;
-    }
+    if (!CanMove(RoomAbove())) return;
     ScrollRegionDown(0, 1, 79, 23, 1);
     viewer.drawRow = 2;
     viewer.bottomLine -= kPageLines;
@@ -57,10 +78,7 @@ void LineUp() {
 }
 
 void PageDown() {
-    if (viewer.bottomLine >= viewer.lineCount) {
-        RefuseBeep();
-        return;
-    }
+    if (!CanMove(RoomBelow())) return;
     if (viewer.lineCount - viewer.bottomLine < kPageLines && viewer.bottomLine >= kPageLines) {
         viewer.bottomLineNumber += viewer.lineCount - viewer.bottomLine - kPageLines;
         viewer.bottomLine = viewer.lineCount - kPageLines;
@@ -71,10 +89,7 @@ void PageDown() {
 }
 
 void PageUp() {
-    if (viewer.bottomLine <= kPageLines) {
-        RefuseBeep();
-        return;
-    }
+    if (!CanMove(RoomAbove())) return;
     const int back = std::min<int>(2 * kPageLines, viewer.bottomLine);
     viewer.bottomLine -= back;
     viewer.bottomLineNumber -= back;
@@ -84,7 +99,7 @@ void PageUp() {
 }
 
 void GoHome() {
-    if (viewer.bottomLine <= kPageLines) {
+    if (viewer.bottomLine <= kPageLines && viewer.windowOffset == 0) {
         RefuseBeep();
         return;
     }
@@ -101,7 +116,9 @@ void GoHome() {
 }
 
 void GoEnd() {
-    if (viewer.bottomLine >= viewer.lineCount) {
+    // At the end of a window that is no end of the file (a reload failed
+    // earlier) End goes on: its walk or its reload reads ahead again.
+    if (viewer.bottomLine >= viewer.lineCount && (viewer.bottomLine <= 2 * kPageLines || WindowHoldsFileEnd())) {
         RefuseBeep();
         return;
     }
@@ -145,18 +162,19 @@ void GoEnd() {
     ShowLineNumber();
 }
 
+bool ReloadAhead() {
+    const LineEntry& from = viewer.lineTable[viewer.bottomLine - 46];
+    // The new window must hold the page again: up to the bottom line, entry 47.
+    LoadWindow(viewer.windowOffset + from.first - 1, viewer.opOk, viewer.bottomLineNumber - 46, 47);
+    if (viewer.opOk) viewer.bottomLine = 47;
+    return viewer.opOk;
+}
+
 void RefillForward() {
     if (viewer.lineCount - viewer.bottomLine > kPageLines) return;
     if (WindowHoldsFileEnd()) return;
     if (viewer.bottomLine <= 46) return;  // no line 46 above the bottom to start from
-    const LineEntry& from = viewer.lineTable[viewer.bottomLine - 46];
-    // The new window must hold the page again: up to the bottom line, entry 47.
-    LoadWindow(viewer.windowOffset + from.first - 1, viewer.opOk, viewer.bottomLineNumber - 46, 47);
-    if (viewer.opOk) {
-        viewer.bottomLine = 47;
-    } else {
-        ShowMessage(" File kon verderop niet gelezen worden.");
-    }
+    if (!ReloadAhead()) ShowMessage(" File kon verderop niet gelezen worden.");
 }
 
 void RefillBackward() {

@@ -18,6 +18,9 @@ void GoEnd();
 void GoToLine(int64_t target, bool& ok);
 // Reloads the window further on when fewer than 24 lines remain below the page.
 void RefillForward();
+// Loads the window that starts 46 lines above the bottom line, which becomes
+// entry 47; no message. False (nothing changed) when the read failed.
+bool ReloadAhead();
 // Reloads the window further back when the bottom line is within its first 46.
 void RefillBackward();
 

@@ -99,5 +99,33 @@ TEST_F(PagingFailuresTest, HomeFromLine2000ShowsTheFirstPage) {
     ExpectPageAt(23);
 }
 
+// A forward reload that failed lets the page run on to the window's last line
+// (230); the file goes on there, so the next move down reads again instead
+// of refusing, and with the file readable it goes on paging.
+TEST_F(PagingFailuresTest, AtTheEndOfAWindowThatFailedToReloadTheNextMoveReadsAgain) {
+    Start(NumberedLines(3000));
+    PagesDown(7);
+    const int64_t offset = viewer.windowOffset;
+    dosFaults.fails = [](DosOperation op, uint64_t) { return op == DosOperation::Read; };
+    PagesDown(2);  // to line 207, where the reload is due, and on to 230
+    ExpectPageAt(230);
+    EXPECT_EQ(viewer.lineCount, viewer.bottomLine);
+    backend.messages.clear();
+    backend.bells = 0;
+    for (Command down : {Plain(LineDown), Plain(PageDown), Plain(GoEnd)}) {
+        backend.messages.clear();
+        down();
+        EXPECT_EQ(1u, backend.messages.size());
+        EXPECT_EQ(offset, viewer.windowOffset);
+        ExpectPageAt(230);
+    }
+    EXPECT_EQ(0, backend.bells);
+    ResetDosFaults();
+    LineDown();
+    ExpectPageAt(231);
+    PagesDown(1);
+    ExpectPageAt(254);
+}
+
 }  // namespace
 }  // namespace lorvan::test

@@ -1,0 +1,407 @@
+// Times what a person waits for in lorvan on a big catalog: the real program in
+// a pseudo-terminal under a terminal emulator, keys sent as the terminal sends
+// them, each wait ending when the screen shows the expected page. In the same
+// run less and wc -l do the comparable work on the same file. Prints the
+// medians as a table with ratios and the marks.
+// Usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "terminal/vterm_harness.h"
+
+namespace {
+
+using lorvan::termtest::Key;
+using lorvan::termtest::LaunchOptions;
+using lorvan::termtest::TerminalSession;
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+[[noreturn]] void Die(const std::string& what) {
+    std::fprintf(stderr, "bench_driver: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// What the viewer must show of the catalog: its screen lines (80 characters
+// at most, CR LF and LF CR one line end), the first page and the last pages.
+constexpr int kPagesBack = 10;                       // PgUps timed going back from the end
+constexpr int kLastKept = 23 * (kPagesBack + 2) + 1;  // lines kept from the end
+struct CatalogFacts {
+    int64_t bytes = 0;
+    int64_t newlines = 0;     // what wc -l counts
+    int64_t screenLines = 0;  // the number End must reach
+    std::vector<std::string> firstLines;  // lines 1..23 as shown
+    std::vector<std::string> lastLines;   // the last kLastKept lines as shown, oldest first
+};
+
+struct Piece {
+    int64_t start = 0;
+    int length = 0;
+};
+
+CatalogFacts ScanCatalog(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) Die(path + ": " + std::strerror(errno));
+    CatalogFacts facts;
+    std::vector<Piece> first, ring(kLastKept);
+    auto addPiece = [&](int64_t start, int length) {
+        if (first.size() < 23) first.push_back({start, length});
+        ring[facts.screenLines % kLastKept] = {start, length};
+        ++facts.screenLines;
+    };
+    std::vector<unsigned char> buffer(1 << 20);
+    int64_t offset = 0, start = 0;
+    int column = 0;
+    unsigned char openEnd = 0;  // a CR or LF that the other byte may still pair with
+    for (;;) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0) Die(path + ": " + std::strerror(errno));
+        if (got == 0) break;
+        for (ssize_t i = 0; i < got; ++i, ++offset) {
+            const unsigned char b = buffer[i];
+            facts.newlines += b == '\n';
+            const bool end = b == '\n' || b == '\r';
+            if (openEnd && end && b != openEnd) {
+                openEnd = 0;
+                start = offset + 1;
+                continue;
+            }
+            openEnd = 0;
+            if (end) {
+                addPiece(start, column);
+                column = 0;
+                start = offset + 1;
+                openEnd = b;
+            } else {
+                if (column == 80) {
+                    addPiece(start, column);
+                    column = 0;
+                    start = offset;
+                }
+                ++column;
+            }
+        }
+    }
+    if (column > 0) addPiece(start, column);
+    facts.bytes = offset;
+    auto shown = [&](const Piece& p) {
+        std::string raw(static_cast<size_t>(p.length), '\0'), text;
+        if (pread(fd, raw.data(), raw.size(), p.start) != static_cast<ssize_t>(raw.size())) Die(path + ": short read");
+        for (char c : raw) {
+            if (static_cast<unsigned char>(c) >= 32) text += c;
+        }
+        text.resize(80, ' ');
+        return text;
+    };
+    for (const Piece& p : first) facts.firstLines.push_back(shown(p));
+    const int64_t kept = std::min<int64_t>(facts.screenLines, kLastKept);
+    for (int64_t n = facts.screenLines - kept; n < facts.screenLines; ++n) {
+        facts.lastLines.push_back(shown(ring[n % kLastKept]));
+    }
+    close(fd);
+    return facts;
+}
+
+// Peak resident memory of a running process, in kB.
+long PeakMemory(pid_t pid) {
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    }
+    std::fclose(status);
+    return kb;
+}
+
+std::string CellsText(const TerminalSession& s, int row, int first, int last) {
+    std::string text;
+    for (int c = first; c <= last; ++c) {
+        const std::u32string cell = s.CellAt(c, row).text;
+        if (cell.empty()) text += ' ';
+        for (char32_t u : cell) text += lorvan::termtest::Utf8(u);
+    }
+    return text;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+struct LorvanRun {
+    double firstPage = 0, firstEnd = 0, endAgain = 0, home = 0, pageUpAtEnd = 0;
+    double pageUpWorst = 0;  // the slowest of the PgUps going back from the end
+    long peakKb = 0;
+};
+
+// The page ends at line n: its number on the title, its text on the bottom row.
+bool PageEndsAt(const TerminalSession& s, const CatalogFacts& facts, int64_t n) {
+    if (Trimmed(CellsText(s, 1, 72, 79)) != std::to_string(n)) return false;
+    const int64_t fromEnd = facts.screenLines - n;
+    const std::string& bottom =
+        n <= 23 ? facts.firstLines[n - 1] : facts.lastLines[facts.lastLines.size() - 1 - fromEnd];
+    return s.RowText(24) == bottom && (n != 23 || s.RowText(2) == facts.firstLines[0]);
+}
+
+double TimeKey(TerminalSession& s, Key key, const CatalogFacts& facts, int64_t n, const char* what) {
+    const Clock::time_point start = Clock::now();
+    s.Press(key);
+    if (!s.WaitUntil([&] { return PageEndsAt(s, facts, n); }, 600)) {
+        Die(std::string(what) + ": the page ending at line " + std::to_string(n) + " never came:\n" + s.ScreenText());
+    }
+    return MillisecondsSince(start);
+}
+
+LorvanRun RunLorvan(const std::string& lorvan, const std::string& dir, const CatalogFacts& facts) {
+    LorvanRun run;
+    TerminalSession s;
+    LaunchOptions options;
+    options.program = lorvan;
+    options.directory = dir;
+    const Clock::time_point start = Clock::now();
+    std::string error;
+    if (!s.Start(options, &error)) Die(error);
+    if (!s.WaitUntil([&] { return PageEndsAt(s, facts, 23) || !s.Running(); }, 60) || !s.Running()) {
+        const std::optional<int> code = s.WaitForExit(0);
+        Die("the first page never came" + (code ? " (exit code " + std::to_string(*code) + ")" : std::string()) +
+            ":\n" + s.ScreenText());
+    }
+    run.firstPage = MillisecondsSince(start);
+    const int64_t last = facts.screenLines;
+    run.firstEnd = TimeKey(s, Key::kEnd, facts, last, "End");
+    run.home = TimeKey(s, Key::kHome, facts, 23, "Home");
+    run.endAgain = TimeKey(s, Key::kEnd, facts, last, "End again");
+    run.pageUpAtEnd = TimeKey(s, Key::kPageUp, facts, last - 23, "PgUp");
+    // Further back the window is reloaded from where earlier walks left marks.
+    for (int k = 2; k <= kPagesBack + 1; ++k) {
+        run.pageUpWorst = std::max(run.pageUpWorst, TimeKey(s, Key::kPageUp, facts, last - 23 * k, "PgUp back"));
+    }
+    run.peakKb = PeakMemory(s.Pid());
+    s.Press(Key::kEscape);
+    if (!s.WaitForText(25, "Zeker weten", 10)) Die("no quit question:\n" + s.ScreenText());
+    s.Type("j");
+    if (s.WaitForExit(10) != 0) Die("lorvan did not end with exit code 0");
+    return run;
+}
+
+struct LessRun {
+    double firstPage = 0, toEnd = 0;
+    long peakKb = 0;
+};
+
+LessRun RunLess(const std::string& less, const std::string& catalog, const CatalogFacts& facts) {
+    LessRun run;
+    LaunchOptions options;
+    options.program = less;
+    options.environment = {"LESSHISTFILE=-"};
+    {
+        TerminalSession s;
+        options.arguments = {catalog};
+        const std::string firstText = Trimmed(facts.firstLines[0]);
+        const Clock::time_point start = Clock::now();
+        if (!s.Start(options)) Die("cannot start less");
+        if (!s.WaitUntil([&] { return s.RowText(1).starts_with(firstText); }, 60)) {
+            Die("less showed no first page:\n" + s.ScreenText());
+        }
+        run.firstPage = MillisecondsSince(start);
+        s.Type("q");
+        s.WaitForExit(10);
+    }
+    {
+        // With line numbers, as the viewer shows the number of the bottom line.
+        TerminalSession s;
+        options.arguments = {"-N", "+G", catalog};
+        // The number stands right-aligned in a column of 7 or more characters.
+        const std::string number = std::to_string(facts.newlines) + " ";
+        const Clock::time_point start = Clock::now();
+        if (!s.Start(options)) Die("cannot start less");
+        const bool atEnd = s.WaitUntil(
+            [&] {
+                if (s.RowText(s.Rows()).find("(END)") == std::string::npos) return false;
+                for (int r = 1; r < s.Rows(); ++r) {
+                    const std::string row = s.RowText(r);
+                    const size_t at = row.find(number);
+                    if (at != std::string::npos && (at == 0 || row[at - 1] == ' ')) return true;
+                }
+                return false;
+            },
+            600);
+        if (!atEnd) Die("less never showed the end:\n" + s.ScreenText());
+        run.toEnd = MillisecondsSince(start);
+        run.peakKb = PeakMemory(s.Pid());
+        s.Type("q");
+        s.WaitForExit(10);
+    }
+    return run;
+}
+
+struct WcRun {
+    double time = 0;
+    long peakKb = 0;
+    int64_t count = -1;
+};
+
+WcRun RunWc(const std::string& wc, const std::string& catalog) {
+    WcRun run;
+    int out[2];
+    if (pipe(out) != 0) Die("pipe");
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execl(wc.c_str(), wc.c_str(), "-l", catalog.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.time = MillisecondsSince(start);
+    run.peakKb = usage.ru_maxrss;
+    run.count = std::atoll(text.c_str());
+    return run;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string FindInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t from = 0; from <= dirs.size();) {
+        const size_t colon = std::min(dirs.find(':', from), dirs.size());
+        const std::string candidate = dirs.substr(from, colon - from) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        from = colon + 1;
+    }
+    Die(name + " not found in PATH");
+}
+
+std::string Ms(double ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, ms < 10 ? "%.2f ms" : ms < 100 ? "%.1f ms" : "%.0f ms", ms);
+    return text;
+}
+
+std::string Grouped(int64_t n) {
+    std::string digits = std::to_string(n), text;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string catalog, lorvan;
+#ifdef LORVAN_BINARY
+    lorvan = LORVAN_BINARY;
+#endif
+    int runs = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--catalog") catalog = argv[i + 1];
+        else if (option == "--lorvan") lorvan = argv[i + 1];
+        else if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        else Die("unknown option " + option);
+    }
+    if (catalog.empty() || lorvan.empty()) Die("usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N]");
+    // Both are used from another working directory.
+    catalog = std::filesystem::absolute(catalog).string();
+    lorvan = std::filesystem::absolute(lorvan).string();
+    // less must show the file itself, whatever the user's settings.
+    unsetenv("LESSOPEN");
+    unsetenv("LESSCLOSE");
+    unsetenv("LESS");
+    const std::string less = FindInPath("less"), wc = FindInPath("wc");
+
+    const CatalogFacts facts = ScanCatalog(catalog);
+    if (facts.screenLines < kLastKept + 23) Die("the catalog is too small for the benchmark");
+
+    // The viewer shows VORDANE.VDN of its current directory.
+    std::string dir = (std::filesystem::temp_directory_path() / "lorvan-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) Die("mkdtemp");
+    if (symlink(catalog.c_str(), (dir + "/VORDANE.VDN").c_str()) != 0) Die("symlink");
+
+    std::vector<double> first, firstEnd, endAgain, home, pageUp, pageUpBack, lessFirst, lessEnd, wcTime;
+    long lorvanKb = 0, lessKb = 0, wcKb = 0;
+    int64_t wcCount = -1;
+    for (int r = 1; r <= runs; ++r) {
+        const LorvanRun l = RunLorvan(lorvan, dir, facts);
+        const LessRun s = RunLess(less, catalog, facts);
+        const WcRun w = RunWc(wc, catalog);
+        std::fprintf(stderr,
+                     "run %d: first page %s, End %s, Home %s, End again %s, PgUp %s (back: worst %s), %ld kB; "
+                     "less %s / %s, %ld kB; wc -l %s\n",
+                     r, Ms(l.firstPage).c_str(), Ms(l.firstEnd).c_str(), Ms(l.home).c_str(), Ms(l.endAgain).c_str(),
+                     Ms(l.pageUpAtEnd).c_str(), Ms(l.pageUpWorst).c_str(), l.peakKb, Ms(s.firstPage).c_str(),
+                     Ms(s.toEnd).c_str(), s.peakKb,
+                     Ms(w.time).c_str());
+        first.push_back(l.firstPage);
+        firstEnd.push_back(l.firstEnd);
+        endAgain.push_back(l.endAgain);
+        home.push_back(l.home);
+        pageUp.push_back(l.pageUpAtEnd);
+        pageUpBack.push_back(l.pageUpWorst);
+        lessFirst.push_back(s.firstPage);
+        lessEnd.push_back(s.toEnd);
+        wcTime.push_back(w.time);
+        lorvanKb = std::max(lorvanKb, l.peakKb);
+        lessKb = std::max(lessKb, s.peakKb);
+        wcKb = std::max(wcKb, w.peakKb);
+        wcCount = w.count;
+    }
+    std::filesystem::remove_all(dir);
+
+    const double f = Median(first), e1 = Median(firstEnd), e2 = Median(endAgain), h = Median(home),
+                 p = Median(pageUp), pb = Median(pageUpBack), lf = Median(lessFirst), le = Median(lessEnd),
+                 w = Median(wcTime);
+    std::printf("Catalog %s: %s bytes, %s lines by wc -l (%s here), %s screen lines; median of %d runs\n\n",
+                std::filesystem::path(catalog).filename().c_str(), Grouped(facts.bytes).c_str(),
+                Grouped(wcCount).c_str(), wcCount == facts.newlines ? "as counted" : "DIFFERENT",
+                Grouped(facts.screenLines).c_str(), runs);
+    std::printf("| work | lorvan | reference | ratio | mark |\n|---|---|---|---|---|\n");
+    std::printf("| first page | %s | less %s | %.2fx less | < 20 ms: %s |\n", Ms(f).c_str(), Ms(lf).c_str(), f / lf,
+                Verdict(f < 20));
+    std::printf("| End the first time | %s | wc -l %s, less -N +G %s | %.2fx wc -l, %.2fx less "
+                "| within 3x wc -l: %s |\n",
+                Ms(e1).c_str(), Ms(w).c_str(), Ms(le).c_str(), e1 / w, e1 / le, Verdict(e1 <= 3 * w));
+    std::printf("| End again | %s | | | < 5 ms: %s |\n", Ms(e2).c_str(), Verdict(e2 < 5));
+    std::printf("| Home | %s | | | < 5 ms: %s |\n", Ms(h).c_str(), Verdict(h < 5));
+    std::printf("| PgUp at the end | %s | | | < 5 ms: %s |\n", Ms(p).c_str(), Verdict(p < 5));
+    std::printf("| PgUp further back (worst of %d) | %s | | | < 5 ms: %s |\n", kPagesBack, Ms(pb).c_str(),
+                Verdict(pb < 5));
+    std::printf("| peak memory (VmHWM) | %ld kB | less %ld kB, wc -l %ld kB | %+ld kB | within 1 MB of less: %s |\n",
+                lorvanKb, lessKb, wcKb, lorvanKb - lessKb, Verdict(lorvanKb - lessKb <= 1024));
+    return 0;
+}

@@ -1,0 +1,47 @@
+#!/bin/sh
+# Builds the release build, generates catalogs of 100 MB and 1 GB in a
+# temporary directory (outside the repository, removed afterwards), warms the
+# page cache and runs the benchmark driver on each. The tables go to standard
+# output and to the results file.
+#
+#   bench/run.sh [results-file]
+#
+# Environment: BUILD (build directory, default build-bench), SIZES (catalog
+# sizes in MB, default "100 1024"), RUNS (runs per catalog, default 3),
+# SEED (catalog seed, default 1).
+set -eu
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BUILD:-$ROOT/build-bench}
+SIZES=${SIZES:-100 1024}
+RUNS=${RUNS:-3}
+SEED=${SEED:-1}
+OUT=${1:-$BUILD/bench-results.md}
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORVAN_TESTS=OFF -DLORVAN_BENCH=ON >/dev/null
+ninja -C "$BUILD" lorvan gen_catalog bench_driver >&2
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/lorvan-bench-XXXXXX")
+trap 'status=$?; rm -rf "$WORK"; exit $status' EXIT
+trap 'exit 130' INT TERM
+
+{
+    echo "# lorvan benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC')"
+    echo
+    echo "Machine: $(uname -srm), $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
+    echo "Versions: $(less --version | head -n 1), $(wc --version | head -n 1)"
+    echo
+} >"$OUT"
+
+for mb in $SIZES; do
+    catalog="$WORK/catalog-${mb}mb.vdn"
+    "$BUILD/bench/gen_catalog" "$mb" "$catalog" "$SEED" >&2
+    # Every tool reads the file from the page cache.
+    cat "$catalog" >/dev/null
+    "$BUILD/bench/bench_driver" --catalog "$catalog" --lorvan "$BUILD/lorvan" --runs "$RUNS" >>"$OUT"
+    echo >>"$OUT"
+    rm -f "$catalog"
+done
+
+cat "$OUT"
+echo "Results written to $OUT" >&2
