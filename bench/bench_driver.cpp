@@ -15,7 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,7 +152,23 @@ struct LorvanRun {
     double firstPage = 0, firstEnd = 0, endAgain = 0, home = 0, pageUpAtEnd = 0;
     double pageUpWorst = 0;  // the slowest of the PgUps going back from the end
     long peakKb = 0;
+    double idleCpuMs = 0;       // CPU time used during a second of waiting for a key
+    double escToQuestion = 0;   // ESC until the quit question is on row 25
 };
+
+// User and system CPU time of a process so far, in milliseconds.
+double CpuMilliseconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which is in parentheses: utime and stime are the 12th and 13th.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i >= 12) ticks += std::stol(field);
+    }
+    return 1000.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 // The page ends at line n: its number on the title, its text on the bottom row.
 bool PageEndsAt(const TerminalSession& s, const CatalogFacts& facts, int64_t n) {
@@ -194,8 +213,13 @@ LorvanRun RunLorvan(const std::string& lorvan, const std::string& dir, const Cat
         run.pageUpWorst = std::max(run.pageUpWorst, TimeKey(s, Key::kPageUp, facts, last - 23 * k, "PgUp back"));
     }
     run.peakKb = PeakMemory(s.Pid());
+    const double cpuBefore = CpuMilliseconds(s.Pid());
+    s.WaitUntil([] { return false; }, 1.0);  // a second in which nobody presses a key
+    run.idleCpuMs = CpuMilliseconds(s.Pid()) - cpuBefore;
+    const Clock::time_point esc = Clock::now();
     s.Press(Key::kEscape);
     if (!s.WaitForText(25, "Zeker weten", 10)) Die("no quit question:\n" + s.ScreenText());
+    run.escToQuestion = MillisecondsSince(esc);
     s.Type("j");
     if (s.WaitForExit(10) != 0) Die("lorvan did not end with exit code 0");
     return run;
@@ -353,7 +377,8 @@ int main(int argc, char** argv) {
     if (!mkdtemp(dir.data())) Die("mkdtemp");
     if (symlink(catalog.c_str(), (dir + "/VORDANE.VDN").c_str()) != 0) Die("symlink");
 
-    std::vector<double> first, firstEnd, endAgain, home, pageUp, pageUpBack, lessFirst, lessEnd, wcTime;
+    std::vector<double> first, firstEnd, endAgain, home, pageUp, pageUpBack, lessFirst, lessEnd, wcTime, escape;
+    double idleCpu = 0;
     long lorvanKb = 0, lessKb = 0, wcKb = 0;
     int64_t wcCount = -1;
     for (int r = 1; r <= runs; ++r) {
@@ -373,6 +398,8 @@ int main(int argc, char** argv) {
         home.push_back(l.home);
         pageUp.push_back(l.pageUpAtEnd);
         pageUpBack.push_back(l.pageUpWorst);
+        escape.push_back(l.escToQuestion);
+        idleCpu = std::max(idleCpu, l.idleCpuMs);
         lessFirst.push_back(s.firstPage);
         lessEnd.push_back(s.toEnd);
         wcTime.push_back(w.time);
@@ -401,6 +428,10 @@ int main(int argc, char** argv) {
     std::printf("| PgUp at the end | %s | | | < 5 ms: %s |\n", Ms(p).c_str(), Verdict(p < 5));
     std::printf("| PgUp further back (worst of %d) | %s | | | < 5 ms: %s |\n", kPagesBack, Ms(pb).c_str(),
                 Verdict(pb < 5));
+    const double q = Median(escape);
+    std::printf("| ESC to the quit question | %s | | | < 50 ms: %s |\n", Ms(q).c_str(), Verdict(q < 50));
+    std::printf("| CPU in 1 s of waiting for a key (most of %d runs) | %.0f ms | | | none: %s |\n", runs, idleCpu,
+                Verdict(idleCpu < 10));
     std::printf("| peak memory (VmHWM) | %ld kB | less %ld kB, wc -l %ld kB | %+ld kB | within 1 MB of less: %s |\n",
                 lorvanKb, lessKb, wcKb, lorvanKb - lessKb, Verdict(lorvanKb - lessKb <= 1024));
     return 0;
