@@ -20,8 +20,6 @@ LineCounter lineCounter;
 
 namespace {
 
-constexpr uint8_t kLf = 10;
-constexpr uint8_t kCr = 13;
 // A line and its line end span at most 82 bytes.
 constexpr int kLookahead = kLineChars + 2;
 
@@ -45,14 +43,20 @@ inline uint64_t LineEndMask(const uint8_t* bytes) {
 #endif
 }
 
-// The position of the first CR or LF in bytes[from..end), or end.
+// The position of the first CR or LF in bytes[from..end), or end. Searched in
+// slices, so that a file with only one kind of line end does not make the
+// search for the other run to the end of the block for every line.
 int NextLineEnd(const uint8_t* bytes, int from, int end) {
-    if (from >= end) return end;
-    const size_t count = static_cast<size_t>(end - from);
-    const void* lf = std::memchr(bytes + from, kLf, count);
-    const void* cr = std::memchr(bytes + from, kCr, lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - (bytes + from)) : count);
-    const void* first = cr ? cr : lf;
-    return first ? static_cast<int>(static_cast<const uint8_t*>(first) - bytes) : end;
+    constexpr int kSlice = 2048;
+    for (int at = from; at < end; at += kSlice) {
+        const size_t count = static_cast<size_t>(std::min(kSlice, end - at));
+        const auto* lf = static_cast<const uint8_t*>(std::memchr(bytes + at, kLf, count));
+        const size_t crCount = lf ? static_cast<size_t>(lf - (bytes + at)) : count;
+        const auto* cr = static_cast<const uint8_t*>(std::memchr(bytes + at, kCr, crCount));
+        if (cr) return static_cast<int>(cr - bytes);
+        if (lf) return static_cast<int>(lf - bytes);
+    }
+    return end;
 }
 
 }  // namespace
