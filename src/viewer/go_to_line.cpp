@@ -17,8 +17,6 @@ namespace {
 
 // Loads reach the target's page from the fourth checkpoint before it.
 constexpr int64_t kLeadCheckpoints = 4;
-// The last page end the window from checkpoint 1000 holds.
-constexpr int64_t kLastCheckpointedBottom = kCheckpointedLines + kMaxLines - 1;
 
 // Loads the window starting at line `first` and shows the page ending at `line`.
 void ShowPageFromWindowAt(int64_t first, int64_t line, bool& ok) {
@@ -87,8 +85,7 @@ void WalkTo(int64_t line, bool& ok) {
     viewer.opOk = true;
     // A reload that failed earlier left the page at the end of a window that
     // is no end of the file: read ahead first, or the walk could not start.
-    if (viewer.bottomLine >= viewer.lineCount && viewer.bottomLine > 2 * kPageLines && !WindowHoldsFileEnd() &&
-        !ReloadAhead()) {
+    if (PageAtWindowEndBeforeFileEnd() && !ReloadAhead()) {
         ok = false;
         return;
     }

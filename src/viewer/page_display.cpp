@@ -59,13 +59,8 @@ void DrawBufferLine() {
     if (viewer.bottomLine == 0 || viewer.bottomLine > viewer.lineCount) return;
     const LineEntry& line = viewer.lineTable[viewer.bottomLine];
     viewer.drawColumn = 1;
-    viewer.drawPosition = line.first;
-    int n = line.last - line.first + 1;
-    if (n > kLineChars) n = kLineChars;
-    for (int k = 0; k < n; ++k) {
-        if (viewer.textBuffer[viewer.drawPosition] != 0) PutCell();
-        ++viewer.drawPosition;
-    }
+    // An entry holds at most 80 characters and its line end, which is 0 bytes now.
+    DrawSpan(line.first, static_cast<uint16_t>(line.last - line.first + 1), kLineChars, PutCell);
     BusyTick();
 }
 

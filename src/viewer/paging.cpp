@@ -19,8 +19,6 @@ namespace {
 
 // A backward reload from the start of the file serves bottom lines up to 207.
 constexpr int kStartWindowReach = kMaxLines - kPageLines;
-// The last bottom line the window from checkpoint 1000 holds.
-constexpr int64_t kLastCheckpointedBottom = kCheckpointedLines + kMaxLines - 1;
 // End reloads from the checkpoint about this many lines before the last line.
 constexpr int kEndLead = kMaxLines - 67;
 
@@ -30,7 +28,7 @@ enum class Room { Free, FileEnd, ReadFailed };
 // (a reload failed earlier): the reload is then tried again instead of refusing.
 Room RoomBelow() {
     if (viewer.bottomLine < viewer.lineCount) return Room::Free;
-    if (viewer.bottomLine <= 2 * kPageLines || WindowHoldsFileEnd()) return Room::FileEnd;
+    if (!PageAtWindowEndBeforeFileEnd()) return Room::FileEnd;
     RefillForward();
     if (!viewer.opOk) return Room::ReadFailed;
     return viewer.bottomLine < viewer.lineCount ? Room::Free : Room::FileEnd;
@@ -118,7 +116,7 @@ void GoHome() {
 void GoEnd() {
     // At the end of a window that is no end of the file (a reload failed
     // earlier) End goes on: its walk or its reload reads ahead again.
-    if (viewer.bottomLine >= viewer.lineCount && (viewer.bottomLine <= 2 * kPageLines || WindowHoldsFileEnd())) {
+    if (viewer.bottomLine >= viewer.lineCount && !PageAtWindowEndBeforeFileEnd()) {
         RefuseBeep();
         return;
     }
@@ -160,6 +158,10 @@ void GoEnd() {
     }
     DrawPage();
     ShowLineNumber();
+}
+
+bool PageAtWindowEndBeforeFileEnd() {
+    return viewer.bottomLine >= viewer.lineCount && viewer.bottomLine > 2 * kPageLines && !WindowHoldsFileEnd();
 }
 
 bool ReloadAhead() {

@@ -18,6 +18,9 @@ void GoEnd();
 void GoToLine(int64_t target, bool& ok);
 // Reloads the window further on when fewer than 24 lines remain below the page.
 void RefillForward();
+// The page stands on the last line of a window that is no end of the file:
+// a reload ahead failed earlier and is due again.
+bool PageAtWindowEndBeforeFileEnd();
 // Loads the window that starts 46 lines above the bottom line, which becomes
 // entry 47; no message. False (nothing changed) when the read failed.
 bool ReloadAhead();

@@ -13,9 +13,6 @@ namespace lorvan {
 
 namespace {
 
-constexpr uint8_t kLf = 10;
-constexpr uint8_t kCr = 13;
-
 bool IsLineEnd(uint8_t b) { return b == kLf || b == kCr; }
 
 // The position after the line that starts at pos: at most 80 characters, then
@@ -62,7 +59,6 @@ void ResetWindowState() {
 }  // namespace
 
 void OpenViewedFile(const std::string& dir, const std::string& name, bool& ok) {
-    if (!viewer.textBuffer) viewer.textBuffer = viewer.windowBuffers[0];
     OpenForReading(viewer.viewedFile, dir + name);
     ok = TakeIoError() == 0;
     ResetWindowState();
@@ -103,7 +99,8 @@ bool LoadWindow(int64_t offset, bool& ok, int64_t firstLine, int minLines) {
     if (got < want) viewer.fileSize = offset + static_cast<int64_t>(got);
     // A window that no longer holds the lines the caller needs (the file shrank
     // under the viewer) is no better than a failed read.
-    if (minLines > 0 && CountLines(spare, static_cast<int>(got), minLines) < minLines) {
+    // A full window always holds 230 lines; only a short one needs counting.
+    if (minLines > 0 && got < kWindowBytes && CountLines(spare, static_cast<int>(got), minLines) < minLines) {
         ok = false;
         return false;
     }

@@ -10,7 +10,6 @@ void ResetViewerState() {
     // Rebuilt in place: a temporary of the whole record would cost its size in stack.
     viewer.~ViewerState();
     new (&viewer) ViewerState();
-    viewer.textBuffer = viewer.windowBuffers[0];
 }
 
 }  // namespace lorvan

@@ -19,6 +19,11 @@ constexpr int kCheckpoints = 1000;
 constexpr int kWindowSlack = 64;
 // Lines past this one have no checkpoint (23 x 1000).
 constexpr int64_t kCheckpointedLines = int64_t{kPageLines} * kCheckpoints;
+// The last bottom line the window from checkpoint 1000 holds.
+constexpr int64_t kLastCheckpointedBottom = kCheckpointedLines + kMaxLines - 1;
+// The two line-end bytes.
+constexpr uint8_t kLf = 10;
+constexpr uint8_t kCr = 13;
 constexpr int kFarLineEntries = 4096;
 
 // Start offsets of lines beyond the checkpoints: entry j is the line
@@ -45,7 +50,7 @@ struct ViewerState {
 
     // The window. textBuffer[p] is the byte at windowOffset + p - 1, 1 <= p <= windowEnd;
     // it points into one of two buffers, so a failed read leaves the old window intact.
-    uint8_t* textBuffer = nullptr;
+    uint8_t* textBuffer = windowBuffers[0];
     int64_t windowOffset = 0;
     uint16_t bytesInWindow = 0;
     uint16_t windowEnd = 0;
