@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -16,50 +15,14 @@
 
 #include "platform/dos_files.h"
 #include "platform/scripted_backend.h"
-#include "shell/main_program.h"
 #include "support/scenario.h"
+#include "support/screen.h"
+#include "support/text_files.h"
 #include "viewer/page_display.h"
 #include "viewer/viewer_state.h"
 
 namespace lorvan::test {
 namespace {
-
-// The splitter: the whole file at once, text lines first, then each cut into
-// pieces of 80 characters. A piece shows its bytes from 32 up, nothing else.
-struct ModelLine {
-    int64_t start = 0;  // file offset of the first byte
-    int64_t end = 0;    // offset just past the line end (or the piece)
-    std::string shown;
-};
-
-std::vector<ModelLine> SplitCatalog(const std::string& bytes) {
-    std::vector<ModelLine> lines;
-    const int64_t size = static_cast<int64_t>(bytes.size());
-    auto isEnd = [&](int64_t p) { return bytes[p] == '\n' || bytes[p] == '\r'; };
-    int64_t p = 0;
-    while (p < size) {
-        int64_t textEnd = p;
-        while (textEnd < size && !isEnd(textEnd)) ++textEnd;
-        int64_t endLength = 0;
-        if (textEnd < size) {
-            endLength = 1;
-            if (textEnd + 1 < size && isEnd(textEnd + 1) && bytes[textEnd + 1] != bytes[textEnd]) endLength = 2;
-        }
-        for (int64_t piece = p;;) {
-            const int64_t pieceEnd = std::min(piece + 80, textEnd);
-            ModelLine line{piece, pieceEnd == textEnd ? textEnd + endLength : pieceEnd, {}};
-            for (int64_t q = piece; q < pieceEnd; ++q) {
-                if (static_cast<uint8_t>(bytes[q]) >= 32) line.shown += bytes[q];
-            }
-            line.shown.resize(80, ' ');
-            lines.push_back(std::move(line));
-            piece = pieceEnd;
-            if (piece == textEnd) break;
-        }
-        p = textEnd + endLength;
-    }
-    return lines;
-}
 
 // Random catalogs with an exact number of screen lines.
 struct CatalogShape {
@@ -145,21 +108,10 @@ const std::string kHomeFailed = " File kon niet gelezen worden. Home kan niet ui
 const std::string kFirstEndFailed = " File kon verderop niet gelezen worden. END kan niet uitgevoerd worden.";
 const std::string kEndFailed = " File kon verderop niet gelezen worden. End kan niet uitgevoerd worden.";
 
-std::string RowOf(const ConsoleView& view, int row) {
-    std::string text;
-    for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>((*view.cells)[CellOffset(c, row)]);
-    return text;
-}
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 // A row for a failure message: bytes outside ASCII as \xNN.
 std::string Printable(const std::string& text) {
     std::string out;
-    for (char c : Trimmed(text)) {
+    for (char c : WithoutTrailingBlanks(text)) {
         const auto b = static_cast<uint8_t>(c);
         if (b >= 32 && b < 127) {
             out += c;
@@ -170,19 +122,6 @@ std::string Printable(const std::string& text) {
     }
     return out;
 }
-
-// The scripted console, noting every message: a wait for a key while row 25
-// holds something other than the key bar.
-class WatchingBackend : public ScriptedBackend {
-public:
-    using ScriptedBackend::ScriptedBackend;
-    void WaitForKey(const ConsoleView& view) override {
-        const std::string row = Trimmed(RowOf(view, 25).substr(0, 79));
-        if (row != Trimmed(std::string(kKeyBarText))) messages.push_back(row);
-        ScriptedBackend::WaitForKey(view);
-    }
-    std::vector<std::string> messages;
-};
 
 struct PageSnapshot {
     int64_t bottom = 0;
@@ -195,7 +134,7 @@ struct PageSnapshot {
 // One run of the program over one catalog with one key sequence.
 class ModelRun {
 public:
-    ModelRun(const std::vector<ModelLine>& lines, std::vector<Key> keys, uint64_t seed, int faultPercent,
+    ModelRun(const std::vector<SplitLine>& lines, std::vector<Key> keys, uint64_t seed, int faultPercent,
              bool lineByLine)
         : lines_(lines), total_(static_cast<int64_t>(lines.size())), keys_(std::move(keys)),
           faultRng_(seed), faultPercent_(faultPercent), lineByLine_(lineByLine) {}
@@ -205,9 +144,6 @@ public:
         std::vector<ScriptStep> script;
         for (Key k : keys_) script.push_back(ScriptStep{kKeyEvents[static_cast<int>(k)], 0});
         script = script + Quit();
-        WatchingBackend backend(script);
-        backend_ = &backend;
-        backend.onKeyTaken = [this](const ConsoleView& view, size_t taken) { OnKey(view, taken); };
         ResetDosFaults();
         dosFaults.fails = [this](DosOperation op, uint64_t) {
             if (!armed_ || op == DosOperation::Open) return false;
@@ -215,31 +151,30 @@ public:
             faults_ += fail;
             return fail;
         };
-        const std::filesystem::path before = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
-        int exitCode = -1;
-        try {
-            exitCode = RunLorvan(&backend);
-        } catch (const ScriptExhausted&) {
-        } catch (const ProgramBreak&) {
-        }
-        std::filesystem::current_path(before);
+        BackendProbes probes;
+        probes.onKey = [this](const ScriptedBackend& backend, const ConsoleView& view, size_t taken) {
+            OnKey(backend, view, taken);
+        };
+        probes.onWait = [this](const ScriptedBackend&, const ConsoleView& view, size_t) { messages_.Note(view); };
+        const ScenarioResult result = RunScenario(dir, script, probes);
         ResetDosFaults();
-        if (problem_.empty() && exitCode != 0) problem_ = "the program did not end by the quit question";
+        if (problem_.empty() && (result.exitCode != 0 || result.broke || result.scriptExhausted)) {
+            problem_ = "the program did not end by the quit question";
+        }
         return problem_;
     }
 
 private:
-    void OnKey(const ConsoleView& view, size_t taken) {
+    void OnKey(const ScriptedBackend& backend, const ConsoleView& view, size_t taken) {
         if (!problem_.empty() || taken > keys_.size()) return;
         if (taken == 0) {
             viewer.lineByLineStepping = lineByLine_;
             CheckStartup(view);
         } else {
-            CheckKey(taken - 1, view);
+            CheckKey(taken - 1, backend, view);
         }
         armed_ = taken < keys_.size() && faultPercent_ > 0;
-        Snapshot();
+        Snapshot(backend);
     }
 
     void Fail(const std::string& what) {
@@ -253,7 +188,7 @@ private:
 
     // The title's number, or -1 when columns 72-79 hold something else.
     static int64_t TitleNumber(const ConsoleView& view) {
-        const std::string field = Trimmed(RowOf(view, 1).substr(71, 8));
+        const std::string field = ScreenText(*view.cells, 1, 72, 79);
         if (field.empty()) return 0;  // an empty file never shows a number
         if (field.find_first_not_of("0123456789") != std::string::npos) return -1;
         return std::stoll(field);
@@ -264,15 +199,16 @@ private:
     void CheckPage(const ConsoleView& view, const std::string& at) {
         const int64_t n = TitleNumber(view);
         if (n < 0 || n > total_ || (total_ >= 23 && n < 23) || (total_ < 23 && n != total_)) {
-            return Fail(at + "title number '" + RowOf(view, 1).substr(71, 8) + "' of a file of " +
+            return Fail(at + "title number '" + ScreenRow(*view.cells, 1).substr(71, 8) + "' of a file of " +
                         std::to_string(total_) + " lines");
         }
         const int64_t top = std::max<int64_t>(1, n - 22);
         for (int row = 2; row <= 24; ++row) {
             const int64_t line = top + row - 2;
-            const std::string expected = line <= n ? lines_[line - 1].shown : std::string(80, ' ');
-            if (RowOf(view, row) != expected) {
-                return Fail(at + "row " + std::to_string(row) + " shows '" + Printable(RowOf(view, row)) +
+            std::string expected = line <= n ? lines_[line - 1].shown : "";
+            expected.resize(80, ' ');
+            if (ScreenRow(*view.cells, row) != expected) {
+                return Fail(at + "row " + std::to_string(row) + " shows '" + Printable(ScreenRow(*view.cells, row)) +
                             "', line " + std::to_string(line) + " is '" + Printable(expected) + "'");
             }
             // An empty file never draws a page: its rows keep the start-up colours.
@@ -298,7 +234,7 @@ private:
                         " in a file of " + std::to_string(total_));
         }
         for (int j = 1; j <= viewer.lineCount; ++j) {
-            const ModelLine& line = lines_[first + j - 2];
+            const SplitLine& line = lines_[first + j - 2];
             const LineEntry& entry = viewer.lineTable[j];
             if (viewer.windowOffset + entry.first - 1 != line.start || viewer.windowOffset + entry.last != line.end) {
                 return Fail(at + "window entry " + std::to_string(j) + " (offset " +
@@ -323,21 +259,21 @@ private:
 
     void CheckStartup(const ConsoleView& view) {
         CheckPage(view, "at start-up: ");
-        if (!backend_->messages.empty()) Fail("at start-up: message '" + backend_->messages[0] + "'");
+        if (!messages_.messages.empty()) Fail("at start-up: message '" + messages_.messages[0] + "'");
         if (problem_.empty() && viewer.bottomLineNumber != std::min<int64_t>(total_, 23)) {
             Fail("at start-up: the first page ends at line " + std::to_string(viewer.bottomLineNumber));
         }
     }
 
-    void CheckKey(size_t k, const ConsoleView& view) {
+    void CheckKey(size_t k, const ScriptedBackend& backend, const ConsoleView& view) {
         const std::string at = At(k);
         const Key key = keys_[k];
         std::vector<std::string> messages;
-        messages.swap(backend_->messages);
+        messages.swap(messages_.messages);
         CheckPage(view, at);
         if (!problem_.empty()) return;
         const int64_t n = viewer.bottomLineNumber;
-        const bool rang = backend_->bells > before_.bells;
+        const bool rang = backend.bells > before_.bells;
         const bool faulted = faults_ > before_.faults;
         everFaulted_ = everFaulted_ || faulted;
 
@@ -420,22 +356,22 @@ private:
         }
     }
 
-    void Snapshot() {
+    void Snapshot(const ScriptedBackend& backend) {
         before_.bottom = viewer.bottomLineNumber;
         before_.windowOffset = viewer.windowOffset;
-        before_.bells = backend_->bells;
+        before_.bells = backend.bells;
         before_.reads = dosFaults.reads;
         before_.faults = faults_;
         before_.ordinary = Ordinary();
     }
 
-    const std::vector<ModelLine>& lines_;
+    const std::vector<SplitLine>& lines_;
     const int64_t total_;
     const std::vector<Key> keys_;
     std::mt19937_64 faultRng_;
     const int faultPercent_;
     const bool lineByLine_;  // End walks line by line instead of counting in blocks
-    WatchingBackend* backend_ = nullptr;
+    MessageRecorder messages_{true};  // every message shown: row 25 other than the key bar
     bool armed_ = false;
     uint64_t faults_ = 0;
     bool everFaulted_ = false;
@@ -489,7 +425,7 @@ void CheckCatalogs(const CheckPlan& plan, uint64_t baseSeed) {
         const uint64_t fileSeed = baseSeed + f;
         std::mt19937_64 rng(fileSeed);
         const std::string bytes = MakeCatalog(rng, plan.shapes[f]);
-        const std::vector<ModelLine> lines = SplitCatalog(bytes);
+        const std::vector<SplitLine> lines = SplitWhole(bytes);
         ASSERT_EQ(plan.shapes[f].lines, static_cast<int>(lines.size())) << Describe(plan.shapes[f], fileSeed);
         TempDir dir;
         dir.Write("VORDANE.VDN", bytes);

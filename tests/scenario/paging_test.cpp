@@ -11,24 +11,15 @@
 
 #include "platform/dos_files.h"
 #include "support/scenario.h"
+#include "support/text_files.h"
 #include "viewer/page_display.h"
 #include "viewer/viewer_state.h"
 
 namespace lorvan::test {
 namespace {
 
-std::string Numbered(int count) {
-    std::string s;
-    for (int i = 1; i <= count; ++i) s += "Regel " + std::to_string(i) + "\r\n";
-    return s;
-}
-
-// File offset of line n of Numbered().
-int64_t OffsetOf(int n) {
-    int64_t offset = 0;
-    for (int i = 1; i < n; ++i) offset += static_cast<int64_t>(("Regel " + std::to_string(i) + "\r\n").size());
-    return offset;
-}
+// File offset of line n of NumberedLines().
+int64_t OffsetOf(int n) { return static_cast<int64_t>(NumberedLines(n - 1).size()); }
 
 int64_t TitleNumber(const ScenarioResult& screen) { return std::stoll(screen.Row(1).substr(71, 8)); }
 
@@ -88,7 +79,7 @@ TEST(PagingTest, ShortCatalogsAndTheBellsAtBothEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.keys.size() << " keys");
         TempDir dir;
-        dir.Write("VORDANE.VDN", Numbered(c.lines));
+        dir.Write("VORDANE.VDN", NumberedLines(c.lines));
         const ScenarioResult r = RunScenario(dir.path(), c.keys);
         ExpectNumberedPage(r, c.bottom);
         EXPECT_EQ(c.bells, r.bells);
@@ -98,7 +89,7 @@ TEST(PagingTest, ShortCatalogsAndTheBellsAtBothEnds) {
 
 TEST(PagingTest, TheEighthPageDownReloadsFromLine161WithoutAChangeOnScreen) {
     TempDir dir;
-    dir.Write("VORDANE.VDN", Numbered(3000));
+    dir.Write("VORDANE.VDN", NumberedLines(3000));
     Watch watch;
     RunScenario(dir.path(), Steps({kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn}) + Quit(), 3,
                 watch.Probe());
@@ -116,7 +107,7 @@ TEST(PagingTest, TheEighthPageDownReloadsFromLine161WithoutAChangeOnScreen) {
 
 TEST(PagingTest, PageUpFromLine230ReloadsFromTheStartOfTheFileAtEntry24) {
     TempDir dir;
-    dir.Write("VORDANE.VDN", Numbered(3000));
+    dir.Write("VORDANE.VDN", NumberedLines(3000));
     Watch watch;
     std::vector<ScriptStep> keys(9, ScriptStep{kPgDn, 0});
     RunScenario(dir.path(), keys + Steps({kPgUp, kPgUp, kPgUp}) + Quit(), 3, watch.Probe());
@@ -139,7 +130,7 @@ TEST(PagingTest, PageUpFromLine230ReloadsFromTheStartOfTheFileAtEntry24) {
 
 TEST(PagingTest, EndCountsOnceThenIsOneRead) {
     TempDir dir;
-    dir.Write("VORDANE.VDN", Numbered(3000));
+    dir.Write("VORDANE.VDN", NumberedLines(3000));
     Watch watch;
     RunScenario(dir.path(), Steps({kEnd, kPgUp, kPgUp, kHome, kEnd, kEnd, kDown}) + Quit(), 3, watch.Probe());
     ASSERT_LE(8u, watch.after.size());
@@ -159,7 +150,7 @@ TEST(PagingTest, EndCountsOnceThenIsOneRead) {
 
 TEST(PagingTest, AReloadAheadThatCannotBeReadIsTriedAgainByTheNextKey) {
     TempDir dir;
-    dir.Write("VORDANE.VDN", Numbered(3000));
+    dir.Write("VORDANE.VDN", NumberedLines(3000));
     Watch watch;
     WaitScreens waits;
     bool failNextRead = false;

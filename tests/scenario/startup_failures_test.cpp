@@ -10,6 +10,8 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "support/scenario.h"
+#include "support/screen.h"
+#include "support/text_files.h"
 #include "viewer/page_display.h"
 #include "viewer/viewer_state.h"
 
@@ -19,20 +21,6 @@ namespace {
 const std::string kNoFiles = "Geen files gevonden in de opgegeven directory van opgegeven filenaam.";
 const std::string kQuitQuestion = "Stoppen met LORVAN. Zeker weten? (j/n) ";
 const std::string kUnknownDate = std::string("??-") + "??-??";
-
-// Lines "line 1" to "line n", each ending in CR LF.
-std::string NumberedLines(int n, const std::string& prefix = "line ") {
-    std::string text;
-    for (int k = 1; k <= n; ++k) text += prefix + std::to_string(k) + "\r\n";
-    return text;
-}
-
-std::string RowText(const ScreenCells& cells, int row) {
-    std::string text;
-    for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(cells[CellOffset(c, row)]);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
@@ -80,7 +68,7 @@ protected:
 // the message; PgDn that dismisses it pages at once, ESC then asks to quit.
 TEST_F(StartupFailureTest, MissingCatalogShowsTheFirstFile) {
     dir.Write("b.txt", "second file\n");
-    dir.Write("a.txt", NumberedLines(60));
+    dir.Write("a.txt", NumberedLines(60, "line "));
     dir.Write(".aaa", "hidden\n");
     dir.MakeDir("0dir");
     const RecordedRun run = RunRecorded(dir, Steps({kPgDn}) + Quit());
@@ -150,7 +138,7 @@ TEST_F(StartupFailureTest, CatalogThatCannotBeOpenedOrRead) {
     for (const FaultCase& fc : kFaultCases) {
         SCOPED_TRACE(fc.what);
         TempDir here;
-        here.Write("VORDANE.VDN", NumberedLines(30));
+        here.Write("VORDANE.VDN", NumberedLines(30, "line "));
         here.Write("a.txt", "not this one\n");
         ResetDosFaults();
         const DosOperation op = fc.op;
@@ -216,8 +204,8 @@ TEST_F(StartupFailureTest, InfoScreenPutsBackEveryCellAndSwallowsItsKey) {
         const ScreenCells info = run.waits.At(1).cells;
         EXPECT_EQ(201, info[CellOffset(1, 2)]);
         EXPECT_EQ(188, info[CellOffset(80, 24)]);
-        EXPECT_EQ(RowText(page, 1), RowText(info, 1));
-        EXPECT_EQ(RowText(page, 25), RowText(info, 25));
+        EXPECT_EQ(ScreenText(page, 1), ScreenText(info, 1));
+        EXPECT_EQ(ScreenText(page, 25), ScreenText(info, 25));
 
         // After the key: every cell as before, so the page did not move and no
         // question or search came up; ESC then asks to quit as usual.
@@ -234,11 +222,11 @@ TEST_F(StartupFailureTest, InfoScreenPutsBackEveryCellAndSwallowsItsKey) {
 
 // The next page after the screen closes is drawn in the normal colours.
 TEST_F(StartupFailureTest, PageAfterInfoScreenIsInNormalColours) {
-    dir.Write("VORDANE.VDN", NumberedLines(100));
+    dir.Write("VORDANE.VDN", NumberedLines(100, "line "));
     const RecordedRun run = RunRecorded(dir, Steps({kF1, Ch('x'), kPgDn}) + Quit());
     ASSERT_EQ(5u, run.taken.size());
     const ScreenCells paged = run.waits.At(3).cells;
-    EXPECT_EQ("line 24", RowText(paged, 2));
+    EXPECT_EQ("line 24", ScreenText(paged, 2));
     for (int r = 2; r <= 24; ++r) {
         for (int c = 1; c <= kScreenColumns; ++c) {
             ASSERT_EQ(0x17, paged[CellOffset(c, r) + 1]) << "(" << c << ", " << r << ")";

@@ -10,16 +10,14 @@
 
 #include "platform/dos_files.h"
 #include "support/scenario.h"
+#include "support/text_files.h"
 #include "viewer/page_display.h"
 
 namespace lorvan::test {
 namespace {
 
-std::string NumberedLines(int count) {
-    std::string s;
-    for (int i = 1; i <= count; ++i) s += "Artikel " + std::to_string(i) + " - prijs f 10,00\r\n";
-    return s;
-}
+// "Artikel 1 - prijs f 10,00" to "Artikel n - prijs f 10,00", each ended by CR LF.
+std::string ArticleLines(int count) { return NumberedLines(count, "Artikel ", " - prijs f 10,00"); }
 
 // The screen as the program waits for its first key.
 ScenarioResult FirstScreen(const TempDir& dir, uint8_t mode = 3) {
@@ -32,7 +30,7 @@ ScenarioResult FirstScreen(const TempDir& dir, uint8_t mode = 3) {
 
 TEST(StartupTest, FirstScreenCellForCell) {
     TempDir dir;
-    dir.Write("VORDANE.VDN", NumberedLines(100));
+    dir.Write("VORDANE.VDN", ArticleLines(100));
     const ScenarioResult screen = FirstScreen(dir);
 
     // Row 1: blank, directory, name, blank, date; the number at column 72.
@@ -57,7 +55,7 @@ TEST(StartupTest, FirstScreenCellForCell) {
 
 TEST(StartupTest, ShortFileShowsAllItsLinesAndTheirCount) {
     TempDir dir;
-    dir.Write("VORDANE.VDN", NumberedLines(10));
+    dir.Write("VORDANE.VDN", ArticleLines(10));
     const ScenarioResult screen = FirstScreen(dir);
     EXPECT_EQ("10      ", screen.Row(1).substr(71, 8));
     EXPECT_EQ("Artikel 10 - prijs f 10,00", screen.Text(11));
@@ -82,7 +80,7 @@ TEST(StartupTest, QuitQuestionAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        dir.Write("VORDANE.VDN", NumberedLines(100));
+        dir.Write("VORDANE.VDN", ArticleLines(100));
         WaitScreens waits;
         const ScenarioResult r = RunScenario(dir.path(), Steps({kEsc}) + c.answer, 3, nullptr, waits.Probe());
         EXPECT_EQ("Stoppen met LORVAN. Zeker weten? (j/n)", waits.At(1).Text(25));
@@ -103,7 +101,7 @@ TEST(StartupTest, QuitQuestionAnswers) {
 
 TEST(StartupTest, KeysThatAreNoCommandDoNothingAndGiveNoSignal) {
     TempDir dir;
-    dir.Write("VORDANE.VDN", NumberedLines(100));
+    dir.Write("VORDANE.VDN", ArticleLines(100));
     const ScenarioResult before = FirstScreen(dir);
     const ScenarioResult r = RunScenario(dir.path(), Steps({Ch('q'), Ch('1'), kEnter, kBackspace, kTab, Ext(0x44)}));
     EXPECT_EQ(0, r.bells);
@@ -113,7 +111,7 @@ TEST(StartupTest, KeysThatAreNoCommandDoNothingAndGiveNoSignal) {
 TEST(StartupTest, ExtendedScanCodesAreCommandsOnlyAfterTheZeroByte) {
     // 0x51 is PgDn only as a scan code; as a plain byte it is the letter Q.
     TempDir dir;
-    dir.Write("VORDANE.VDN", NumberedLines(100));
+    dir.Write("VORDANE.VDN", ArticleLines(100));
     const ScenarioResult plain = RunScenario(dir.path(), Steps({Ch(0x51)}));
     EXPECT_EQ("23      ", plain.Row(1).substr(71, 8));
     const ScenarioResult paged = RunScenario(dir.path(), Steps({kPgDn}));
@@ -123,7 +121,7 @@ TEST(StartupTest, ExtendedScanCodesAreCommandsOnlyAfterTheZeroByte) {
 
 TEST(StartupTest, TheReadOfTheFirstWindowFailing) {
     TempDir dir;
-    dir.Write("VORDANE.VDN", NumberedLines(100));
+    dir.Write("VORDANE.VDN", ArticleLines(100));
     dosFaults.fails = [](DosOperation op, uint64_t) { return op == DosOperation::Read; };
     WaitScreens waits;
     const ScenarioResult r = RunScenario(dir.path(), Quit(), 3, nullptr, waits.Probe());
@@ -136,7 +134,7 @@ TEST(StartupTest, TheReadOfTheFirstWindowFailing) {
 
 TEST(StartupTest, NeverWritesToTheCatalog) {
     TempDir dir;
-    const std::string bytes = NumberedLines(500);
+    const std::string bytes = ArticleLines(500);
     dir.Write("VORDANE.VDN", bytes);
     struct stat before {};
     ASSERT_EQ(0, stat((dir.path() + "VORDANE.VDN").c_str(), &before));

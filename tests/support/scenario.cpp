@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "screenkit/video.h"
 #include "shell/main_program.h"
+#include "viewer/page_display.h"
 
 namespace lorvan::test {
 
@@ -50,17 +51,9 @@ void TempDir::Write(const std::string& name, std::string_view bytes) const {
 
 void TempDir::MakeDir(const std::string& name) const { std::filesystem::create_directory(path_ + name); }
 
-std::string ScenarioResult::Row(int row) const {
-    std::string text;
-    for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(Char(c, row));
-    return text;
-}
+std::string ScenarioResult::Row(int row) const { return ScreenRow(cells, row); }
 
-std::string ScenarioResult::Text(int row) const {
-    std::string text = Row(row);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
+std::string ScenarioResult::Text(int row) const { return ScreenText(cells, row); }
 
 bool ScenarioResult::RowAttr(int row, uint8_t attribute, int first, int last) const {
     for (int c = first; c <= last; ++c) {
@@ -86,13 +79,43 @@ ScenarioResult WaitScreens::At(size_t keys) const {
     return r;
 }
 
+void MessageRecorder::Note(const ConsoleView& view) {
+    const std::string row = ScreenText(*view.cells, 25, 1, 79);
+    if (skipKeyBar && row == WithoutTrailingBlanks(std::string(kKeyBarText))) return;
+    messages.push_back(row);
+}
+
+ScreenProbe MessageRecorder::Probe() {
+    return [this](const ConsoleView& view, size_t) { Note(view); };
+}
+
 ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script, uint8_t videoMode,
                            ScreenProbe onKey, ScreenProbe onWait) {
+    BackendProbes probes;
+    if (onKey) {
+        probes.onKey = [onKey = std::move(onKey)](const ScriptedBackend&, const ConsoleView& view, size_t keys) {
+            onKey(view, keys);
+        };
+    }
+    if (onWait) {
+        probes.onWait = [onWait = std::move(onWait)](const ScriptedBackend&, const ConsoleView& view, size_t keys) {
+            onWait(view, keys);
+        };
+    }
+    return RunScenario(dir, script, probes, videoMode);
+}
+
+ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script,
+                           const BackendProbes& probes, uint8_t videoMode) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     ScriptedBackend backend(script, videoMode);
-    backend.onKeyTaken = std::move(onKey);
-    backend.onWait = std::move(onWait);
+    if (probes.onKey) {
+        backend.onKeyTaken = [&](const ConsoleView& view, size_t keys) { probes.onKey(backend, view, keys); };
+    }
+    if (probes.onWait) {
+        backend.onWait = [&](const ConsoleView& view, size_t keys) { probes.onWait(backend, view, keys); };
+    }
     ScenarioResult result;
     try {
         result.exitCode = RunLorvan(&backend);

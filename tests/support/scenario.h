@@ -11,6 +11,7 @@
 
 #include "platform/scripted_backend.h"
 #include "platform/screen_cells.h"
+#include "support/screen.h"
 
 namespace lorvan::test {
 
@@ -69,8 +70,8 @@ struct ScenarioResult {
     std::string Row(int row) const;
     // Row r without trailing blanks.
     std::string Text(int row) const;
-    uint8_t Char(int column, int row) const { return cells[CellOffset(column, row)]; }
-    uint8_t Attr(int column, int row) const { return cells[CellOffset(column, row) + 1]; }
+    uint8_t Char(int column, int row) const { return ScreenChar(cells, column, row); }
+    uint8_t Attr(int column, int row) const { return ScreenAttr(cells, column, row); }
     // True when columns first..last of row all have the attribute.
     bool RowAttr(int row, uint8_t attribute, int first = 1, int last = 80) const;
 };
@@ -83,6 +84,28 @@ struct ScenarioResult {
 using ScreenProbe = std::function<void(const ConsoleView&, size_t keysTaken)>;
 ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script,
                            uint8_t videoMode = 3, ScreenProbe onKey = nullptr, ScreenProbe onWait = nullptr);
+
+// Probes that also see the scripted console as it stands, with its counters
+// (bells, tones, keys taken) up to that moment.
+using BackendProbe = std::function<void(const ScriptedBackend&, const ConsoleView&, size_t keysTaken)>;
+struct BackendProbes {
+    BackendProbe onKey;   // before each key is taken
+    BackendProbe onWait;  // each time the program waits for a key
+};
+ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script,
+                           const BackendProbes& probes, uint8_t videoMode = 3);
+
+// Notes every message: row 25 (columns 1-79, without the blanks at its end)
+// each time the program waits for a key. With skipKeyBar a wait while row 25
+// holds the key bar is no message.
+struct MessageRecorder {
+    explicit MessageRecorder(bool skipKeyBar = false) : skipKeyBar(skipKeyBar) {}
+    void Note(const ConsoleView& view);
+    ScreenProbe Probe();  // for onWait; the recorder must outlive the run
+
+    bool skipKeyBar;
+    std::vector<std::string> messages;
+};
 
 // The screens at the first wait after each number of keys taken: entry k is
 // what the user saw after the k-th key (entry 0: the first screen).

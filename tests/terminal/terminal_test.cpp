@@ -10,10 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "support/text_files.h"
 #include "terminal/vterm_harness.h"
 
 namespace lorvan::termtest {
 namespace {
+
+using test::NumberedLines;
 
 constexpr double kTimeout = 10.0;  // generous: these check behaviour, not speed
 constexpr char kKeyBar[] = " F1=informatie  Z=zoeken  V=verderzoeken  PgUp/PgDn/Home/End=blader  ESC=DOS  ";
@@ -35,13 +38,6 @@ public:
 private:
     std::string path_;
 };
-
-// "Regel 1" to "Regel n", CR LF after each.
-std::string NumberedLines(int count) {
-    std::string text;
-    for (int i = 1; i <= count; ++i) text += "Regel " + std::to_string(i) + "\r\n";
-    return text;
-}
 
 LaunchOptions Lorvan(const TempDir& dir, const std::string& term = "xterm-256color", int rows = 25,
                      int columns = 80) {
@@ -347,51 +343,6 @@ TEST_F(LorvanTerminal, ShortTerminalShowsTheQuestionsOnItsLastRow) {
     session.Type("J");
     ExpectExit(0);
 }
-
-// Typed UTF-8 reaches the program as code page 437 bytes (a character it
-// lacks, the euro sign, is dropped): the search for "café" finds the 0x82 byte.
-// Disabled until the Z command and its prompt line are built.
-struct HitCase {
-    const char* term;
-    int hitForeground;  // palette index of the hit colours; -1 on monochrome
-    int hitBackground;
-    bool hitUnderline;
-    int brightForeground;  // the rest of the hit line: the normal pair made bright (1Fh)
-};
-
-void PrintTo(const HitCase& c, std::ostream* os) { *os << c.term; }
-
-class LorvanTypedSearch : public LorvanTerminal, public ::testing::WithParamInterface<HitCase> {};
-
-TEST_P(LorvanTypedSearch, DISABLED_TypedUtf8FindsItsCodePage437Byte) {
-    const HitCase& c = GetParam();
-    dir.Write("VORDANE.VDN", "Regel 1\r\nRegel 2\r\nPrijs in caf\x82 ABC\r\n" + NumberedLines(30));
-    ASSERT_TRUE(Launched(session, Lorvan(dir, c.term)));
-    session.Type("z");
-    ASSERT_TRUE(session.WaitForText(25, "Zoeken naar:", kTimeout)) << session.ScreenText();
-    session.Type("caf\xe2\x82\xac\xc3\xa9");
-    ASSERT_TRUE(session.WaitForText(25, "Zoeken naar: café", kTimeout)) << session.ScreenText();
-    session.Press(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText(25, "Return voor volgende zoek", kTimeout)) << session.ScreenText();
-    // The hit line is the third text row; "café" starts at column 10.
-    ASSERT_TRUE(session.RowText(4).starts_with("Prijs in café ABC")) << session.ScreenText();
-    for (int col = 10; col <= 13; ++col) {
-        const Cell cell = session.CellAt(col, 4);
-        EXPECT_EQ(c.hitForeground, cell.foreground) << col;
-        EXPECT_EQ(c.hitBackground, cell.background) << col;
-        EXPECT_EQ(c.hitUnderline, cell.underline) << col;
-        EXPECT_TRUE(c.hitForeground == 10 || cell.bold) << col;
-    }
-    const Cell before = session.CellAt(9, 4);
-    EXPECT_EQ(c.brightForeground, before.foreground);
-    EXPECT_FALSE(before.underline);
-}
-
-INSTANTIATE_TEST_SUITE_P(Terminals, LorvanTypedSearch,
-                         ::testing::Values(HitCase{"xterm-256color", 10, 0, false,
-                                                   15},                               // light green on black
-                                           HitCase{"xterm-mono", -1, -1, true, -1}),  // 09h: bold underline
-                         [](const auto& info) { return TestName(info.param.term); });
 
 TEST_F(LorvanTerminal, ArgumentsAreRefusedBeforeAnythingIsDrawn) {
     LaunchOptions options = Lorvan(dir);

@@ -21,6 +21,7 @@
 #include "platform/scripted_backend.h"
 #include "screenkit/saved_screen.h"
 #include "support/scenario.h"
+#include "support/screen.h"
 #include "viewer/viewer_state.h"
 
 namespace lorvan {
@@ -105,8 +106,8 @@ TEST(QualifyPath, PosixForm) {
 
 // ---------------------------------------------------------------------------
 
-uint8_t PatternChar(int c, int r) { return static_cast<uint8_t>('A' + (c + r * 3) % 26); }
-uint8_t PatternAttr(int c, int r) { return static_cast<uint8_t>((c * 5 + r * 17) % 256); }
+// Every character and attribute byte somewhere on the screen: the box must put back exactly what it covered.
+const test::ScreenPattern& kPattern = test::kEveryBytePattern;
 
 class ScreenFixture : public ::testing::Test {
 protected:
@@ -114,25 +115,13 @@ protected:
         StartConsole(&backend);
         InitSavedScreen();
         ResetViewerState();
-        for (int r = 1; r <= kScreenRows; ++r) {
-            for (int c = 1; c <= kScreenColumns; ++c) {
-                console.cells[CellOffset(c, r)] = PatternChar(c, r);
-                console.cells[CellOffset(c, r) + 1] = PatternAttr(c, r);
-            }
-        }
+        test::FillPattern(console.cells, kPattern);
         SetTextWindow(1, 2, 80, 24);
         MoveCursor(7, 3);
         console.textAttribute = 0x17;
     }
 
-    void ExpectScreenUnchanged() {
-        for (int r = 1; r <= kScreenRows; ++r) {
-            for (int c = 1; c <= kScreenColumns; ++c) {
-                ASSERT_EQ(PatternChar(c, r), console.cells[CellOffset(c, r)]) << "(" << c << ", " << r << ")";
-                ASSERT_EQ(PatternAttr(c, r), console.cells[CellOffset(c, r) + 1]) << "(" << c << ", " << r << ")";
-            }
-        }
-    }
+    void ExpectScreenUnchanged() { ASSERT_TRUE(test::PatternKept(console.cells, kPattern)); }
 
     void ExpectWindowUntouched() {
         EXPECT_EQ(2, console.windowTop);
@@ -173,7 +162,7 @@ TEST_F(DriveReadyTest, OtherDriveShowsTheBoxAndPutsTheCellsBack) {
     EXPECT_EQ(0x17, console.textAttribute);
     for (int c = 1; c <= 50; ++c) {
         for (int k = 1; k <= 6; ++k) {
-            ASSERT_EQ(PatternChar(c, k + 3) | (PatternAttr(c, k + 3) << 8), screenSaveArea.At(c, k));
+            ASSERT_EQ(kPattern.Word(c, k + 3), screenSaveArea.At(c, k));
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
+#include "support/screen.h"
 
 namespace lorvan {
 namespace {
@@ -10,8 +11,8 @@ namespace {
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override { StartConsole(&backend); }
-    uint8_t Char(int c, int r) const { return console.cells[CellOffset(c, r)]; }
-    uint8_t Attr(int c, int r) const { return console.cells[CellOffset(c, r) + 1]; }
+    uint8_t Char(int c, int r) const { return test::ScreenChar(console.cells, c, r); }
+    uint8_t Attr(int c, int r) const { return test::ScreenAttr(console.cells, c, r); }
     ScriptedBackend backend{{}};
 };
 

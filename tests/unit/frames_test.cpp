@@ -10,15 +10,16 @@
 
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
+#include "support/screen.h"
 
 namespace lorvan {
 namespace {
 
 constexpr uint8_t kFrameAttribute = 0x1F;
 
-// Every cell different in character and attribute, so a stray write shows.
-uint8_t PatternChar(int c, int r) { return static_cast<uint8_t>('a' + (c * 7 + r * 3) % 26); }
-uint8_t PatternAttr(int c, int r) { return static_cast<uint8_t>(0x20 + (c + r * 11) % 0x50); }
+// Neighbouring cells differ in character and attribute, so a stray write
+// shows; no cell holds a box character or the frame's attribute.
+const test::ScreenPattern& kPattern = test::kLetterPattern;
 
 // Picture letters: the box characters, ' ' a blank in the frame's attribute,
 // '.' a cell the frame must leave as it was.
@@ -31,12 +32,7 @@ class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StartConsole(&backend);
-        for (int r = 1; r <= kScreenRows; ++r) {
-            for (int c = 1; c <= kScreenColumns; ++c) {
-                console.cells[CellOffset(c, r)] = PatternChar(c, r);
-                console.cells[CellOffset(c, r) + 1] = PatternAttr(c, r);
-            }
-        }
+        test::FillPattern(console.cells, kPattern);
         console.textAttribute = kFrameAttribute;
     }
 
@@ -53,8 +49,7 @@ protected:
                 const uint8_t ch = console.cells[CellOffset(c, r)];
                 const uint8_t attr = console.cells[CellOffset(c, r) + 1];
                 if (want == '.') {
-                    ASSERT_EQ(PatternChar(c, r), ch) << "cell (" << c << ", " << r << ") was changed";
-                    ASSERT_EQ(PatternAttr(c, r), attr) << "cell (" << c << ", " << r << ") was changed";
+                    ASSERT_TRUE(test::CellKept(console.cells, kPattern, c, r)) << "was changed";
                 } else {
                     ASSERT_EQ(kGlyphs.at(want), ch) << "cell (" << c << ", " << r << ")";
                     ASSERT_EQ(kFrameAttribute, attr) << "cell (" << c << ", " << r << ")";

@@ -14,6 +14,7 @@
 #include "screenkit/saved_screen.h"
 #include "screenkit/video.h"
 #include "support/scenario.h"
+#include "support/screen.h"
 
 namespace lorvan {
 namespace {
@@ -25,13 +26,15 @@ constexpr uint8_t kBright = 0x1F;  // the normal pair with its intensity bit
 
 // A page that looks like the viewer's: title and key bar in the highlight
 // pair, text in the normal pair, some cells bright and some in the hit colour.
-uint8_t PatternChar(int c, int r) { return static_cast<uint8_t>(33 + (c * 5 + r * 9) % 200); }
-uint8_t PatternAttr(int c, int r) {
-    if (r == 1 || r == 25) return kHighlightAttribute;
-    if (r == 7 && c >= 10 && c <= 20) return 0x1F;
-    if (r == 7 && c >= 12 && c <= 15) return 0x0A;
-    return kNormalAttribute;
-}
+const test::ScreenPattern kPattern{
+    [](int c, int r) { return static_cast<uint8_t>(33 + (c * 5 + r * 9) % 200); },
+    [](int c, int r) -> uint8_t {
+        if (r == 1 || r == 25) return kHighlightAttribute;
+        if (r == 7 && c >= 10 && c <= 20) return 0x1F;
+        if (r == 7 && c >= 12 && c <= 15) return 0x0A;
+        return kNormalAttribute;
+    },
+};
 
 // The rows inside the frame, screen rows 3 to 23, as 78 characters each.
 std::vector<std::string> ExpectedInside() {
@@ -82,24 +85,14 @@ protected:
         };
         StartConsole(backend.get());
         InitSavedScreen();
-        for (int r = 1; r <= kScreenRows; ++r) {
-            for (int c = 1; c <= kScreenColumns; ++c) {
-                console.cells[CellOffset(c, r)] = PatternChar(c, r);
-                console.cells[CellOffset(c, r) + 1] = PatternAttr(c, r);
-            }
-        }
+        test::FillPattern(console.cells, kPattern);
         HideCursor();
         console.textAttribute = kNormalAttribute;
         SetTextWindow(1, 2, 80, 24);
     }
 
     void ExpectPageBack() {
-        for (int r = 1; r <= kScreenRows; ++r) {
-            for (int c = 1; c <= kScreenColumns; ++c) {
-                ASSERT_EQ(PatternChar(c, r), console.cells[CellOffset(c, r)]) << "(" << c << ", " << r << ")";
-                ASSERT_EQ(PatternAttr(c, r), console.cells[CellOffset(c, r) + 1]) << "(" << c << ", " << r << ")";
-            }
-        }
+        ASSERT_TRUE(test::PatternKept(console.cells, kPattern));
         EXPECT_EQ(kNormalAttribute, console.textAttribute);
         EXPECT_EQ(1, console.windowLeft);
         EXPECT_EQ(2, console.windowTop);
@@ -122,10 +115,7 @@ TEST_F(InfoScreenTest, ShowsTheFramedPageCellForCell) {
 
     // Title line and key bar stay as they were.
     for (int c = 1; c <= 80; ++c) {
-        for (int r : {1, 25}) {
-            ASSERT_EQ(PatternChar(c, r), ch(c, r)) << "(" << c << ", " << r << ")";
-            ASSERT_EQ(PatternAttr(c, r), attr(c, r)) << "(" << c << ", " << r << ")";
-        }
+        for (int r : {1, 25}) ASSERT_TRUE(test::CellKept(shown.cells, kPattern, c, r));
     }
     // The frame, white on blue.
     for (int c = 1; c <= 80; ++c) {

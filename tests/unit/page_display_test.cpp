@@ -7,6 +7,7 @@
 #include "platform/scripted_backend.h"
 #include "screenkit/video.h"
 #include "support/scenario.h"
+#include "support/screen.h"
 #include "viewer/page_display.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
@@ -34,12 +35,8 @@ protected:
         LoadWindow(0, ok, 1);
         ASSERT_TRUE(ok);
     }
-    std::string Row(int r, int from = 1, int to = 80) const {
-        std::string s;
-        for (int c = from; c <= to; ++c) s += static_cast<char>(console.cells[CellOffset(c, r)]);
-        return s;
-    }
-    uint8_t Attr(int c, int r) const { return console.cells[CellOffset(c, r) + 1]; }
+    std::string Row(int r, int from = 1, int to = 80) const { return test::ScreenRow(console.cells, r, from, to); }
+    uint8_t Attr(int c, int r) const { return test::ScreenAttr(console.cells, c, r); }
 
     std::unique_ptr<ScriptedBackend> backend;
     test::TempDir dir;
@@ -146,18 +143,13 @@ TEST_F(PageDisplayTest, MessageFillsTo79WaitsForAKeyAndLeavesItUnread) {
 TEST_F(PageDisplayTest, MessageIsShownUntilTheKeyArrives) {
     Start();
     // The screen as it stands when the program waits: the message itself.
-    struct Probe : ScriptedBackend {
-        using ScriptedBackend::ScriptedBackend;
-        std::string row25;
-        void WaitForKey(const ConsoleView& view) override {
-            for (int c = 1; c <= 80; ++c) row25 += static_cast<char>((*view.cells)[CellOffset(c, 25)]);
-            ScriptedBackend::WaitForKey(view);
-        }
-    } probe(test::Steps({test::Ch('x')}));
+    ScriptedBackend probe(test::Steps({test::Ch('x')}));
+    std::string row25;  // row 25 of every wait, one after the other
+    probe.onWait = [&](const ConsoleView& view, size_t) { row25 += test::ScreenRow(*view.cells, 25); };
     StartConsole(&probe);
     InitPageDisplay();
     ShowMessage(" File kon verderop niet gelezen worden.");
-    EXPECT_EQ(" File kon verderop niet gelezen worden." + std::string(41, ' '), probe.row25);
+    EXPECT_EQ(" File kon verderop niet gelezen worden." + std::string(41, ' '), row25);
 }
 
 }  // namespace

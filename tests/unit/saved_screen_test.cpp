@@ -8,28 +8,20 @@
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
 #include "screenkit/frames.h"
+#include "support/screen.h"
 
 namespace lorvan {
 namespace {
 
-uint8_t PatternChar(int c, int r) { return static_cast<uint8_t>(1 + (c * 13 + r * 7) % 254); }
-uint8_t PatternAttr(int c, int r) { return static_cast<uint8_t>((c * 3 + r * 29) % 256); }
+// Every character and attribute byte somewhere on the screen: copies must be byte-exact.
+const test::ScreenPattern& kPattern = test::kEveryBytePattern;
 
 class SavedScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StartConsole(&backend);
         InitSavedScreen();
-        FillPattern();
-    }
-
-    void FillPattern() {
-        for (int r = 1; r <= kScreenRows; ++r) {
-            for (int c = 1; c <= kScreenColumns; ++c) {
-                console.cells[CellOffset(c, r)] = PatternChar(c, r);
-                console.cells[CellOffset(c, r) + 1] = PatternAttr(c, r);
-            }
-        }
+        test::FillPattern(console.cells, kPattern);
     }
 
     // Everything drawn over the screen, through the console and directly.
@@ -39,11 +31,6 @@ protected:
         ClearWindow();
         WriteText("scribbled over");
         for (int k = 0; k < 2000 * 2; k += 7) ScreenMemory()[k] ^= 0x55;
-    }
-
-    bool IsPattern(int c, int r) const {
-        return console.cells[CellOffset(c, r)] == PatternChar(c, r) &&
-               console.cells[CellOffset(c, r) + 1] == PatternAttr(c, r);
     }
 
     // Puts a text window, cursor and attribute in place that a copy must not change.
@@ -70,7 +57,7 @@ TEST_F(SavedScreenTest, SaveAreaHoldsCellWordsByColumnThenRow) {
     SaveScreen();
     for (int c = 1; c <= kScreenColumns; ++c) {
         for (int r = 1; r <= kScreenRows; ++r) {
-            ASSERT_EQ(PatternChar(c, r) | (PatternAttr(c, r) << 8), screenSaveArea.At(c, r))
+            ASSERT_EQ(kPattern.Word(c, r), screenSaveArea.At(c, r))
                 << "cell (" << c << ", " << r << ")";
             ASSERT_EQ(screenSaveArea.At(c, r), screenSaveArea.cells[c - 1][r - 1]);
         }
@@ -82,26 +69,20 @@ TEST_F(SavedScreenTest, RestoreScreenPutsBackAllCellsAndCanBeRepeated) {
     Scribble();
     SetConsoleMarks();
     RestoreScreen();
-    for (int r = 1; r <= kScreenRows; ++r) {
-        for (int c = 1; c <= kScreenColumns; ++c) ASSERT_TRUE(IsPattern(c, r)) << "(" << c << ", " << r << ")";
-    }
+    ASSERT_TRUE(test::PatternKept(console.cells, kPattern));
     ExpectConsoleMarks();
 
     // A restore does not empty the area.
     Scribble();
     RestoreScreen();
-    for (int r = 1; r <= kScreenRows; ++r) {
-        for (int c = 1; c <= kScreenColumns; ++c) ASSERT_TRUE(IsPattern(c, r)) << "(" << c << ", " << r << ")";
-    }
+    ASSERT_TRUE(test::PatternKept(console.cells, kPattern));
 }
 
 TEST_F(SavedScreenTest, SaveScreenLeavesConsoleAlone) {
     SetConsoleMarks();
     SaveScreen();
     ExpectConsoleMarks();
-    for (int r = 1; r <= kScreenRows; ++r) {
-        for (int c = 1; c <= kScreenColumns; ++c) ASSERT_TRUE(IsPattern(c, r));
-    }
+    ASSERT_TRUE(test::PatternKept(console.cells, kPattern));
 }
 
 TEST_F(SavedScreenTest, BoxAreaIsRowsFourToNineOfTheFirstFiftyColumns) {
@@ -110,7 +91,7 @@ TEST_F(SavedScreenTest, BoxAreaIsRowsFourToNineOfTheFirstFiftyColumns) {
     ExpectConsoleMarks();
     for (int c = 1; c <= 50; ++c) {
         for (int k = 1; k <= 6; ++k) {
-            ASSERT_EQ(PatternChar(c, k + 3) | (PatternAttr(c, k + 3) << 8), screenSaveArea.At(c, k))
+            ASSERT_EQ(kPattern.Word(c, k + 3), screenSaveArea.At(c, k))
                 << "entry (" << c << ", " << k << ")";
         }
     }
@@ -144,7 +125,7 @@ TEST_F(SavedScreenTest, RestoreBoxAreaRestoresTheBoxAndNothingElse) {
             const bool inBox = c <= 50 && r >= 4 && r <= 9;
             const bool marked = (c <= 51 && (r == 3 || r == 10)) || (c == 51 && r >= 4 && r <= 9);
             if (inBox || !marked) {
-                ASSERT_TRUE(IsPattern(c, r)) << "(" << c << ", " << r << ")";
+                ASSERT_TRUE(test::CellKept(console.cells, kPattern, c, r));
             } else {
                 ASSERT_EQ('#', console.cells[CellOffset(c, r)]) << "(" << c << ", " << r << ") was restored";
                 ASSERT_EQ(0x70, console.cells[CellOffset(c, r) + 1]);

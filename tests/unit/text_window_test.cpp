@@ -7,11 +7,14 @@
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
 #include "support/scenario.h"
+#include "support/text_files.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
 
 namespace lorvan {
 namespace {
+
+using test::NumberedLines;
 
 class TextWindowTest : public ::testing::Test {
 protected:
@@ -48,11 +51,6 @@ protected:
         std::vector<std::string> lines;
         for (int i = 1; i <= viewer.lineCount; ++i) lines.push_back(Line(i));
         return lines;
-    }
-    static std::string Numbered(int lines) {
-        std::string s;
-        for (int i = 1; i <= lines; ++i) s += "regel " + std::to_string(i) + "\r\n";
-        return s;
     }
 
     ScriptedBackend backend{{}};
@@ -125,10 +123,10 @@ TEST_F(TextWindowTest, ControlBytesBecomeZeroAndTakeNoCell) {
 }
 
 TEST_F(TextWindowTest, FirstWindowOfAThousandsOfLinesFile) {
-    Open(Numbered(3000));
+    Open(NumberedLines(3000));
     Load();
     EXPECT_EQ(230, viewer.lineCount);
-    EXPECT_EQ("regel 230", Line(230));
+    EXPECT_EQ("Regel 230", Line(230));
     for (int k = 1; k <= 10; ++k) {
         EXPECT_EQ(viewer.lineTable[23 * k].first - 1, viewer.checkpointTable[k]) << k;
     }
@@ -137,14 +135,14 @@ TEST_F(TextWindowTest, FirstWindowOfAThousandsOfLinesFile) {
 }
 
 TEST_F(TextWindowTest, WindowFromLine161NumbersOnAndRecordsNewCheckpointsOnly) {
-    Open(Numbered(3000));
+    Open(NumberedLines(3000));
     Load();
     const int64_t line161 = viewer.windowOffset + viewer.lineTable[161].first - 1;
     int64_t before[11];
     for (int k = 1; k <= 10; ++k) before[k] = viewer.checkpointTable[k];
     Load(line161, 161);
-    EXPECT_EQ("regel 161", Line(1));
-    EXPECT_EQ("regel 253", Line(93));
+    EXPECT_EQ("Regel 161", Line(1));
+    EXPECT_EQ("Regel 253", Line(93));
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(before[k], viewer.checkpointTable[k]);
     EXPECT_EQ(line161 + viewer.lineTable[93].first - 1, viewer.checkpointTable[11]);
     EXPECT_EQ(390, viewer.highestLineSeen);
@@ -159,7 +157,7 @@ TEST_F(TextWindowTest, WindowFromLine161NumbersOnAndRecordsNewCheckpointsOnly) {
 
 TEST_F(TextWindowTest, HighestLineSeenStopsAtTheCheckpointLimit) {
     // A window of 30 lines numbered from near line 23,000.
-    Open(Numbered(30));
+    Open(NumberedLines(30));
     Load(0, 22990);  // last line 23,019
     EXPECT_EQ(23019, viewer.highestLineSeen);
     EXPECT_EQ(viewer.lineTable[11].first - 1, viewer.checkpointTable[1000]);  // line 23,000
@@ -170,7 +168,7 @@ TEST_F(TextWindowTest, HighestLineSeenStopsAtTheCheckpointLimit) {
 }
 
 TEST_F(TextWindowTest, AFailedReadLeavesTheWindowAndItsBytes) {
-    Open(Numbered(3000));
+    Open(NumberedLines(3000));
     Load();
     const ViewerState before = viewer;
     const std::string firstLine = Line(1);
@@ -184,14 +182,14 @@ TEST_F(TextWindowTest, AFailedReadLeavesTheWindowAndItsBytes) {
     EXPECT_EQ(before.highestLineSeen, viewer.highestLineSeen);
     EXPECT_EQ(0, viewer.checkpointTable[11]);
     EXPECT_EQ(firstLine, Line(1));
-    EXPECT_EQ("regel 230", Line(230));
+    EXPECT_EQ("Regel 230", Line(230));
 }
 
 TEST_F(TextWindowTest, OpenResetsTheStateAndAFailedOpenLeavesNothingToPage) {
-    Open(Numbered(40));
+    Open(NumberedLines(40));
     EXPECT_EQ(-1, viewer.totalLines);
     EXPECT_EQ(0, viewer.lineCount);
-    EXPECT_EQ(Numbered(40).size(), static_cast<size_t>(viewer.fileSize));
+    EXPECT_EQ(NumberedLines(40).size(), static_cast<size_t>(viewer.fileSize));
     EXPECT_EQ(10u, viewer.fileDateText.size());
     CloseViewedFile();
 

@@ -15,50 +15,14 @@
 #include "platform/dos_files.h"
 #include "platform/scripted_backend.h"
 #include "support/scenario.h"
+#include "support/screen.h"
+#include "support/text_files.h"
 #include "viewer/page_display.h"
 #include "viewer/paging.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
 
 namespace lorvan::test {
-
-// Every line of the file: its first byte's offset and the bytes a row shows.
-struct SplitLine {
-    int64_t start = 0;
-    std::string shown;
-};
-
-inline std::vector<SplitLine> SplitWhole(const std::string& bytes) {
-    std::vector<SplitLine> lines;
-    const size_t size = bytes.size();
-    auto isEnd = [&](size_t p) { return bytes[p] == '\n' || bytes[p] == '\r'; };
-    size_t p = 0;
-    while (p < size) {
-        size_t textEnd = p;
-        while (textEnd < size && !isEnd(textEnd)) ++textEnd;
-        size_t endLength = textEnd < size ? 1 : 0;
-        if (endLength && textEnd + 1 < size && isEnd(textEnd + 1) && bytes[textEnd + 1] != bytes[textEnd]) endLength = 2;
-        size_t piece = p;
-        do {
-            const size_t pieceEnd = std::min(piece + 80, textEnd);
-            SplitLine line{static_cast<int64_t>(piece), {}};
-            for (size_t q = piece; q < pieceEnd; ++q) {
-                if (static_cast<uint8_t>(bytes[q]) >= 32) line.shown += bytes[q];
-            }
-            lines.push_back(std::move(line));
-            piece = pieceEnd;
-        } while (piece < textEnd);
-        p = textEnd + endLength;
-    }
-    return lines;
-}
-
-// "Regel 1" to "Regel n", each ended by CR LF.
-inline std::string NumberedLines(int count) {
-    std::string s;
-    for (int i = 1; i <= count; ++i) s += "Regel " + std::to_string(i) + "\r\n";
-    return s;
-}
 
 // Random text lines of 0 to 300 characters with every kind of line end.
 inline std::string RandomCatalog(uint64_t seed, int64_t approxBytes, int longPercent = 5) {
@@ -79,23 +43,16 @@ inline std::string RandomCatalog(uint64_t seed, int64_t approxBytes, int longPer
 
 // The console of a test: keys never run out for messages (a message only
 // waits until a key is waiting), and every message shown is noted.
-class NotingBackend : public ScriptedBackend {
+class NotingBackend : public ScriptedBackend, public MessageRecorder {
 public:
-    NotingBackend() : ScriptedBackend({ScriptStep{KeyEvent{'x', 0}, 0}}) {}
-    void WaitForKey(const ConsoleView& view) override {
-        std::string row;
-        for (int c = 1; c <= 79; ++c) row += static_cast<char>((*view.cells)[CellOffset(c, 25)]);
-        while (!row.empty() && row.back() == ' ') row.pop_back();
-        messages.push_back(row);
-        ScriptedBackend::WaitForKey(view);
-    }
+    NotingBackend() : ScriptedBackend({ScriptStep{KeyEvent{'x', 0}, 0}}) { onWait = Probe(); }
+    NotingBackend(const NotingBackend&) = delete;
+    NotingBackend& operator=(const NotingBackend&) = delete;
     // The title's number each time the console lets the screen be shown while busy.
     void BusyTick(const ConsoleView& view) override {
-        std::string field;
-        for (int c = 72; c <= 80; ++c) field += static_cast<char>((*view.cells)[CellOffset(c, 1)]);
+        const std::string field = ScreenRow(*view.cells, 1, 72, 80);
         if (field.find_first_of("0123456789") != std::string::npos) busyTitles.push_back(std::stoll(field));
     }
-    std::vector<std::string> messages;
     std::vector<int64_t> busyTitles;
 };
 
@@ -140,12 +97,7 @@ protected:
     int64_t Offset(int64_t line) const { return lines[line - 1].start; }
     int64_t Total() const { return static_cast<int64_t>(lines.size()); }
 
-    std::string Row(int row) const {
-        std::string text;
-        for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(console.cells[CellOffset(c, row)]);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        return text;
-    }
+    std::string Row(int row) const { return ScreenText(console.cells, row); }
     int64_t TitleNumber() const { return std::stoll(Row(1).substr(71)); }
 
     // The page ends at `bottom`, the rows and the title show it, and the
@@ -164,8 +116,7 @@ protected:
         const int64_t top = std::max<int64_t>(1, bottom - 22);
         for (int row = 2; row <= 24; ++row) {
             const int64_t line = top + row - 2;
-            std::string expected = line <= bottom ? lines[line - 1].shown : "";
-            while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+            const std::string expected = line <= bottom ? WithoutTrailingBlanks(lines[line - 1].shown) : "";
             ASSERT_EQ(expected, Row(row)) << "row " << row;
         }
     }
