@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -19,19 +18,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scenario.h"
+
 namespace lorvan {
 namespace {
-
-namespace fs = std::filesystem;
 
 using Found = std::vector<std::pair<std::string, int>>;  // name and attribute
 
 class DosDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/lorvan-dosdir-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = tempDir.path();
+        dir.pop_back();  // the tests add the separator themselves
         char* cwd = getcwd(nullptr, 0);
         ASSERT_NE(cwd, nullptr);
         savedCwd = cwd;
@@ -39,7 +37,6 @@ protected:
     }
     void TearDown() override {
         ASSERT_EQ(chdir(savedCwd.c_str()), 0);
-        fs::remove_all(dir);
     }
 
     std::string Write(const std::string& name, const std::string& bytes = "x") {
@@ -74,6 +71,7 @@ protected:
         return found;
     }
 
+    test::TempDir tempDir;
     std::string dir;
     std::string savedCwd;
 };

@@ -21,6 +21,7 @@
 
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
+#include "support/scenario.h"
 
 namespace lorvan {
 namespace {
@@ -48,9 +49,8 @@ time_t LocalTime(int year, int month, int day, int hour, int minute, int second)
 class DosFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/lorvan-dosfiles-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = tempDir.path();
+        dir.pop_back();  // the tests add the separator themselves
         ResetDosFaults();
         TakeIoError();
     }
@@ -58,7 +58,6 @@ protected:
         if (file.fd >= 0) close(file.fd);
         ResetDosFaults();
         TakeIoError();
-        fs::remove_all(dir);
     }
 
     std::string Write(const std::string& name, const std::string& bytes) {
@@ -80,6 +79,7 @@ protected:
         return bytes;
     }
 
+    test::TempDir tempDir;
     std::string dir;
     DosFile file;
 };
