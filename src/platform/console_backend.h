@@ -15,6 +15,21 @@ struct KeyEvent {
     uint8_t scanCode = 0;
 };
 
+// Scan codes of the PC keyboard: the one table the key decoder, the command
+// loop, the line editor and the tests use.
+namespace scan {
+constexpr uint8_t kShiftTab = 0x0F;
+constexpr uint8_t kF1 = 0x3B, kF10 = 0x44, kF11 = 0x85, kF12 = 0x86;
+constexpr uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D;
+constexpr uint8_t kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
+}  // namespace scan
+
+// Key characters with a meaning of their own.
+constexpr uint8_t kKeyBackspace = 8;
+constexpr uint8_t kKeyTab = 9;
+constexpr uint8_t kKeyEnter = 13;
+constexpr uint8_t kKeyEsc = 27;
+
 // What the backend needs to draw the screen.
 struct ConsoleView {
     const ScreenCells* cells = nullptr;

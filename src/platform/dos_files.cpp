@@ -126,6 +126,29 @@ void ReadBlock(DosFile& file, uint8_t* buffer, size_t count, size_t& got) {
     }
 }
 
+void ReadBlockAt(DosFile& file, int64_t offset, uint8_t* buffer, size_t count, size_t& got) {
+    got = 0;
+    if (Injected(DosOperation::Read, dosFaults.reads)) {
+        SetIoError(kDosReadFault);
+        return;
+    }
+    while (got < count) {
+        const ssize_t n = pread(file.fd, buffer + got, count - got, static_cast<off_t>(offset + got));
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            SetIoError(TransferErrorOf(errno));
+            break;
+        }
+    }
+}
+
+void AdviseSequential(DosFile& file) {
+    if (file.fd >= 0) posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 int64_t FileSizeOf(DosFile& file) {
     struct stat st;
     if (fstat(file.fd, &st) != 0) RunTimeError(kRunTimeErrorExit, "de grootte van het bestand is niet te bepalen");

@@ -52,6 +52,12 @@ int TakeIoError();
 void SeekTo(DosFile& file, int64_t offset);
 // Reads up to count bytes at the position, looping over partial reads; fewer at the end.
 void ReadBlock(DosFile& file, uint8_t* buffer, size_t count, size_t& got);
+// Reads up to count bytes at the file offset without moving the file's
+// position, looping over partial reads; fewer at the end. A failure leaves a
+// pending error, as ReadBlock's.
+void ReadBlockAt(DosFile& file, int64_t offset, uint8_t* buffer, size_t count, size_t& got);
+// Tells the system the file is about to be read straight on, so a cold disk streams.
+void AdviseSequential(DosFile& file);
 // Size in bytes; a failure ends the program with a run-time error.
 int64_t FileSizeOf(DosFile& file);
 // Closes the file; a failure ends the program with a run-time error.

@@ -14,14 +14,6 @@
 
 namespace lorvan {
 
-// Scan codes of the PC keyboard.
-namespace scan {
-constexpr uint8_t kF1 = 0x3B, kF10 = 0x44, kF11 = 0x85, kF12 = 0x86;
-constexpr uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D;
-constexpr uint8_t kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
-constexpr uint8_t kShiftTab = 0x0F;
-}  // namespace scan
-
 class KeyDecoder {
 public:
     // Adds a sequence the terminal's description gives for a key; it is

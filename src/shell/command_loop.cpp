@@ -20,13 +20,13 @@ struct KeyBinding {
 
 // Extended keys, by scan code (they arrive as 0 and then the code).
 constexpr KeyBinding kExtendedKeys[] = {
-    {0x3B, ShowInfoScreen},  // F1
-    {0x47, GoHome},          // Home
-    {0x48, LineUp},          // Up
-    {0x49, PageUp},          // PgUp
-    {0x4F, GoEnd},           // End
-    {0x50, LineDown},        // Down
-    {0x51, PageDown},        // PgDn
+    {scan::kF1, ShowInfoScreen},
+    {scan::kHome, GoHome},
+    {scan::kUp, LineUp},
+    {scan::kPgUp, PageUp},
+    {scan::kEnd, GoEnd},
+    {scan::kDown, LineDown},
+    {scan::kPgDn, PageDown},
 };
 
 // Plain keys, upper and lower case alike.
@@ -61,7 +61,7 @@ void RunCommandLoop() {
         const uint8_t key = ReadKey();
         if (key == 0) {
             Dispatch(kExtendedKeys, std::size(kExtendedKeys), ReadKey());
-        } else if (key == 27) {
+        } else if (key == kKeyEsc) {
             quitRequested = AskQuit();
         } else {
             Dispatch(kPlainKeys, std::size(kPlainKeys), UpperCase(key));

@@ -18,21 +18,21 @@ namespace lorvan::test {
 // Keys as the PC keyboard gives them.
 inline KeyEvent Ch(char c) { return KeyEvent{static_cast<uint8_t>(c), 0}; }
 inline KeyEvent Ext(uint8_t scan) { return KeyEvent{0, scan}; }
-inline const KeyEvent kEsc{27, 0};
-inline const KeyEvent kEnter{13, 0};
-inline const KeyEvent kBackspace{8, 0};
-inline const KeyEvent kTab{9, 0};
-inline const KeyEvent kF1{0, 0x3B};
-inline const KeyEvent kHome{0, 0x47};
-inline const KeyEvent kUp{0, 0x48};
-inline const KeyEvent kPgUp{0, 0x49};
-inline const KeyEvent kLeft{0, 0x4B};
-inline const KeyEvent kRight{0, 0x4D};
-inline const KeyEvent kEnd{0, 0x4F};
-inline const KeyEvent kDown{0, 0x50};
-inline const KeyEvent kPgDn{0, 0x51};
-inline const KeyEvent kIns{0, 0x52};
-inline const KeyEvent kDel{0, 0x53};
+inline const KeyEvent kEsc{kKeyEsc, 0};
+inline const KeyEvent kEnter{kKeyEnter, 0};
+inline const KeyEvent kBackspace{kKeyBackspace, 0};
+inline const KeyEvent kTab{kKeyTab, 0};
+inline const KeyEvent kF1{0, scan::kF1};
+inline const KeyEvent kHome{0, scan::kHome};
+inline const KeyEvent kUp{0, scan::kUp};
+inline const KeyEvent kPgUp{0, scan::kPgUp};
+inline const KeyEvent kLeft{0, scan::kLeft};
+inline const KeyEvent kRight{0, scan::kRight};
+inline const KeyEvent kEnd{0, scan::kEnd};
+inline const KeyEvent kDown{0, scan::kDown};
+inline const KeyEvent kPgDn{0, scan::kPgDn};
+inline const KeyEvent kIns{0, scan::kIns};
+inline const KeyEvent kDel{0, scan::kDel};
 
 // Script steps from keys; Text("abc") types each character.
 std::vector<ScriptStep> Steps(std::initializer_list<KeyEvent> keys);
