@@ -1,23 +1,24 @@
-// The directory services on POSIX. A search reads the names of one directory
-// at once, keeps those that match the mask in byte order, and looks at each
-// entry with stat only when FindFirst or FindNext reaches it: an entry is never
-// opened, so a FIFO cannot block the search.
+// The directory services over the system's file services. A search reads the
+// names of one directory at once, keeps those that match the mask in byte
+// order, and looks at each entry only when FindFirst or FindNext reaches it:
+// an entry is never opened, so a FIFO cannot block the search.
 #include "platform/dos_directory.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
+#include <cerrno>
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "platform/file_services.h"
 
 namespace lorvan {
 
 namespace {
 
-// The one drive of a POSIX system is the one whose first path character is '/'.
+// A POSIX system has no drive letters: the drive of a path is its first
+// character, '/' for an absolute path and '.' for "./", the name of a start
+// directory that has no path any more.
 constexpr int kRootDrive = '/' - 64;
+constexpr int kHereDrive = '.' - 64;
 
 uint8_t FoldCase(char c) {
     const uint8_t b = static_cast<uint8_t>(c);
@@ -62,23 +63,23 @@ bool GlobMatches(const std::string& name, const std::string& mask) {
 // What DOS would say of the entry: its attribute, time and size.
 bool DescribeEntry(const SearchRecord& record, const std::string& name, uint8_t& attribute, PackedDateTime& time,
                    int64_t& size) {
-    struct stat st;
-    // stat follows a symbolic link; a dangling one fails and is passed over.
-    if (stat((record.directory + name).c_str(), &st) != 0) return false;
+    FileFacts facts;
+    // The facts follow a symbolic link; a dangling one fails and is passed over.
+    const DosPath where = ResolvePath(record.directory + name);
+    if (Files().FactsAt(where.dir, where.name, facts) != 0) return false;
     attribute = 0;
     size = 0;
-    if (S_ISDIR(st.st_mode)) {
+    if (facts.directory) {
         attribute |= kAttrDirectory;
-    } else if (S_ISREG(st.st_mode)) {
+    } else if (facts.regular) {
         attribute |= kAttrArchive;
-        size = static_cast<int64_t>(st.st_size);
+        size = facts.size;
     } else {
         attribute |= kAttrSystem;
     }
     if (name[0] == '.') attribute |= kAttrHidden;
-    // The mode bits, not access(2): a process running as root may write anything.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attribute |= kAttrReadOnly;
-    if (!PackLocalTime(static_cast<int64_t>(st.st_mtime), time)) time = 0;
+    if (!facts.writable) attribute |= kAttrReadOnly;
+    if (!PackLocalTime(facts.modified, time)) time = 0;
     return true;
 }
 
@@ -118,17 +119,15 @@ void FindFirst(const std::string& path, uint8_t attributes, SearchRecord& record
     record.requested = attributes;
     record.entries.clear();
     record.next = 0;
-    DIR* dir = opendir(record.directory.empty() ? "." : record.directory.c_str());
-    if (dir == nullptr) {
+    const DosPath where = ResolvePath(record.directory);
+    std::vector<std::string> names;
+    if (Files().ListDirectory(where.dir, where.name, names) != 0) {
         DosError = kDosPathNotFound;
         return;
     }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (MatchesMask(name, mask)) record.entries.push_back(name);
+    for (std::string& name : names) {
+        if (MatchesMask(name, mask)) record.entries.push_back(std::move(name));
     }
-    closedir(dir);
     // std::string compares as unsigned bytes: a fixed, reproducible directory order.
     std::sort(record.entries.begin(), record.entries.end());
     FindFromNext(record);
@@ -138,19 +137,31 @@ void FindNext(SearchRecord& record) { FindFromNext(record); }
 
 void CurrentDirectory(int drive, std::string& dir) {
     dir = "/";
-    if (drive != 0 && drive != kRootDrive) return;
-    // glibc sizes the buffer itself, so a deep directory does not fail.
-    char* cwd = getcwd(nullptr, 0);
-    if (cwd == nullptr) return;
-    if (cwd[0] == '/') dir = cwd;
-    std::free(cwd);
+    if (drive != 0 && drive != kRootDrive && drive != kHereDrive) return;
+    // The directory is kept as a handle: it is searched and opened in through
+    // that, however deep it lies, and even when it has been removed.
+    int handle = -1;
+    if (Files().OpenDirectory(kWorkingDirectory, ".", handle) != 0) handle = -1;
+    std::string path;
+    if (Files().CurrentDirectory(path) == 0) {
+        dir = path;
+    } else if (handle >= 0) {
+        // Removed, or out of reach of the path rules: the handle still finds it.
+        dir = "./";
+    }
+    if (handle >= 0) {
+        SetStartDirectory(dir.back() == '/' ? dir : dir + "/", handle);
+    }
 }
 
 int64_t DriveFreeSpace(int drive) {
-    if (drive != 0 && drive != kRootDrive) return -1;
-    struct statvfs fs;
-    if (statvfs(".", &fs) != 0) return -1;
-    return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+    if (drive != 0 && drive != kRootDrive && drive != kHereDrive) return -1;
+    // The one file system a drive can be here is that of the start directory.
+    int64_t bytes = 0;
+    const int error = Files().FreeSpace(StartDirectoryHandle(), bytes);
+    // A refusal of permission is an answer: the file system is there.
+    if (error == EACCES || error == EPERM) return 0;
+    return error == 0 ? bytes : -1;
 }
 
 }  // namespace lorvan

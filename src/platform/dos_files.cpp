@@ -4,7 +4,6 @@
 #include "platform/dos_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,11 +12,11 @@
 #include <ctime>
 
 #include "platform/console.h"
+#include "platform/file_services.h"
 
 namespace lorvan {
 
 uint16_t DosError = 0;
-DosFaults dosFaults;
 
 namespace {
 
@@ -26,28 +25,27 @@ constexpr int kDosInvalidData = 13;
 
 int pendingIoError = 0;
 
+// The start directory: its name as shown and a handle of it.
+std::string startName;
+int startHandle = -1;
+
 void SetIoError(int code) {
     if (pendingIoError == 0) pendingIoError = code;
 }
 
-bool Injected(DosOperation op, uint64_t& count) {
-    ++count;
-    return dosFaults.fails && dosFaults.fails(op, count);
-}
-
 // ENOENT does not tell a missing file from a missing directory; DOS does.
-bool DirectoryPartExists(const std::string& path) {
-    const size_t slash = path.rfind('/');
+bool DirectoryPartExists(const DosPath& where) {
+    const size_t slash = where.name.rfind('/');
     if (slash == std::string::npos) return true;
-    const std::string dir = slash == 0 ? std::string("/") : path.substr(0, slash);
-    struct stat st;
-    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::string dir = slash == 0 ? std::string("/") : where.name.substr(0, slash);
+    FileFacts facts;
+    return Files().FactsAt(where.dir, dir, facts) == 0 && facts.directory;
 }
 
-int OpenErrorOf(int error, const std::string& path) {
+int OpenErrorOf(int error, const DosPath& where) {
     switch (error) {
     case ENOENT:
-        return DirectoryPartExists(path) ? kDosFileNotFound : kDosPathNotFound;
+        return DirectoryPartExists(where) ? kDosFileNotFound : kDosPathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
@@ -62,9 +60,49 @@ int OpenErrorOf(int error, const std::string& path) {
 
 int TransferErrorOf(int error) { return error == EBADF ? kDosInvalidHandle : kDosReadFault; }
 
+// Calls one read until count bytes came, the file ended or a read failed: a
+// regular file may still deliver less than asked (network and proc file
+// systems, signals), so only a read of 0 bytes is the end of the file.
+template <typename ReadOnce>
+void ReadFully(size_t count, size_t& got, ReadOnce readOnce) {
+    got = 0;
+    while (got < count) {
+        size_t n = 0;
+        const int error = readOnce(got, n);
+        if (error == EINTR) continue;
+        if (error != 0) {
+            SetIoError(TransferErrorOf(error));
+            return;
+        }
+        if (n == 0) return;
+        got += n;
+    }
+}
+
 }  // namespace
 
-void ResetDosFaults() { dosFaults = DosFaults{}; }
+void SetStartDirectory(const std::string& name, int handle) {
+    if (startHandle >= 0 && startHandle != handle) Files().CloseDirectory(startHandle);
+    startName = name;
+    startHandle = handle;
+}
+
+DosPath ResolvePath(const std::string& path) {
+    if (startHandle >= 0 && !startName.empty() && path.compare(0, startName.size(), startName) == 0) {
+        return DosPath{startHandle, path.substr(startName.size())};
+    }
+    return DosPath{kWorkingDirectory, path};
+}
+
+int StartDirectoryHandle() { return startHandle >= 0 ? startHandle : kWorkingDirectory; }
+
+void ResetDosState() {
+    pendingIoError = 0;
+    DosError = 0;
+    if (startHandle >= 0) Files().CloseDirectory(startHandle);
+    startHandle = -1;
+    startName.clear();
+}
 
 int TakeIoError() {
     const int code = pendingIoError;
@@ -74,23 +112,16 @@ int TakeIoError() {
 
 void OpenForReading(DosFile& file, const std::string& path) {
     file.fd = -1;
-    if (Injected(DosOperation::Open, dosFaults.opens)) {
-        SetIoError(kDosAccessDenied);
+    const DosPath where = ResolvePath(path);
+    int fd = -1;
+    if (const int error = Files().Open(where.dir, where.name, fd); error != 0) {
+        SetIoError(OpenErrorOf(error, where));
         return;
     }
-    // Without O_NONBLOCK a FIFO would wait for a writer before fstat could refuse it.
-    const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-    dosFaults.lastOpenFlags = flags;
-    const int fd = open(path.c_str(), flags);
-    if (fd < 0) {
-        SetIoError(OpenErrorOf(errno, path));
-        return;
-    }
-    struct stat st;
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const int status = regular ? fcntl(fd, F_GETFL) : -1;
-    if (!regular || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
-        close(fd);
+    // Only a regular file opens: a FIFO, a device or a directory is refused.
+    FileFacts facts;
+    if (Files().Facts(fd, facts) != 0 || !facts.regular) {
+        Files().Close(fd);
         SetIoError(kDosAccessDenied);
         return;
     }
@@ -98,79 +129,44 @@ void OpenForReading(DosFile& file, const std::string& path) {
 }
 
 void SeekTo(DosFile& file, int64_t offset) {
-    if (Injected(DosOperation::Seek, dosFaults.seeks)) {
-        SetIoError(kDosReadFault);
-        return;
-    }
-    if (lseek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) SetIoError(TransferErrorOf(errno));
+    if (const int error = Files().Seek(file.fd, offset); error != 0) SetIoError(TransferErrorOf(error));
 }
 
 void ReadBlock(DosFile& file, uint8_t* buffer, size_t count, size_t& got) {
-    got = 0;
-    if (Injected(DosOperation::Read, dosFaults.reads)) {
-        SetIoError(kDosReadFault);
-        return;
-    }
-    // A regular file may still deliver less than asked (network and proc file
-    // systems, signals): only a read of 0 bytes is the end of the file.
-    while (got < count) {
-        const ssize_t n = read(file.fd, buffer + got, count - got);
-        if (n > 0) {
-            got += static_cast<size_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            SetIoError(TransferErrorOf(errno));
-            break;
-        }
-    }
+    ReadFully(count, got, [&](size_t done, size_t& n) { return Files().Read(file.fd, buffer + done, count - done, n); });
 }
 
 void ReadBlockAt(DosFile& file, int64_t offset, uint8_t* buffer, size_t count, size_t& got) {
-    got = 0;
-    if (Injected(DosOperation::Read, dosFaults.reads)) {
-        SetIoError(kDosReadFault);
-        return;
-    }
-    while (got < count) {
-        const ssize_t n = pread(file.fd, buffer + got, count - got, static_cast<off_t>(offset + got));
-        if (n > 0) {
-            got += static_cast<size_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            SetIoError(TransferErrorOf(errno));
-            break;
-        }
-    }
+    ReadFully(count, got, [&](size_t done, size_t& n) {
+        return Files().ReadAt(file.fd, offset + static_cast<int64_t>(done), buffer + done, count - done, n);
+    });
 }
 
 void AdviseSequential(DosFile& file) {
-    if (file.fd >= 0) posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (file.fd >= 0) Files().AdviseSequential(file.fd);
 }
 
 int64_t FileSizeOf(DosFile& file) {
-    struct stat st;
-    if (fstat(file.fd, &st) != 0) RunTimeError(kRunTimeErrorExit, "de grootte van het bestand is niet te bepalen");
-    return static_cast<int64_t>(st.st_size);
+    FileFacts facts;
+    if (Files().Facts(file.fd, facts) != 0) RunTimeError(kRunTimeErrorExit, "de grootte van het bestand is niet te bepalen");
+    return facts.size;
 }
 
 void CloseFile(DosFile& file) {
     const int fd = file.fd;
     file.fd = -1;
-    // After EINTR Linux has closed the descriptor already; only EBADF and EIO are failures.
-    if (close(fd) != 0 && errno != EINTR) RunTimeError(kRunTimeErrorExit, "het bestand kan niet gesloten worden");
+    if (Files().Close(fd) != 0) RunTimeError(kRunTimeErrorExit, "het bestand kan niet gesloten worden");
 }
 
 void FileTimeOf(DosFile& file, PackedDateTime& time) {
     time = 0;
-    struct stat st;
-    if (fstat(file.fd, &st) != 0) {
+    FileFacts facts;
+    if (Files().Facts(file.fd, facts) != 0) {
         DosError = kDosInvalidHandle;
         return;
     }
     PackedDateTime packed = 0;
-    if (!PackLocalTime(static_cast<int64_t>(st.st_mtime), packed)) {
+    if (!PackLocalTime(facts.modified, packed)) {
         DosError = kDosInvalidData;
         return;
     }

@@ -1,11 +1,11 @@
-// DOS file services over POSIX: a read-only open of regular files, seek and
-// block read with a pending I/O error, size, close, the packed file date.
-// Tests can make a chosen open, seek or read fail through DosFaults.
+// DOS file services over the system's file services: a read-only open of
+// regular files, seek and block read with a pending I/O error, size, close,
+// the packed file date. Paths inside the start directory are opened relative
+// to a handle of it, so a deep or removed directory still works.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace lorvan {
@@ -33,17 +33,23 @@ constexpr int kDosReadFault = 30;
 // Last FindFirst, FindNext or FileTimeOf: 0 = success, else a DOS error number.
 extern uint16_t DosError;
 
-enum class DosOperation { Open, Seek, Read };
-
-// Fault injection for tests: `fails` is asked before each operation with the
-// operation's running count (1 for the first open, first seek, ...).
-struct DosFaults {
-    std::function<bool(DosOperation op, uint64_t count)> fails;
-    uint64_t opens = 0, seeks = 0, reads = 0;
-    int lastOpenFlags = 0;  // the flags of the last open(2), so tests can see it never asked to write
+// A path as the file services take it: a directory handle and a name relative to it.
+struct DosPath {
+    int dir;
+    std::string name;
 };
-extern DosFaults dosFaults;
-void ResetDosFaults();
+
+// The directory the program was started in, as CurrentDirectory names it, and
+// a handle of it (kept open until the next reset).
+void SetStartDirectory(const std::string& name, int handle);
+// Paths that begin with the start directory's name are taken relative to its
+// handle; any other path as it stands.
+DosPath ResolvePath(const std::string& path);
+// The start directory's handle, or kWorkingDirectory while there is none.
+int StartDirectoryHandle();
+
+// A fresh layer: no pending I/O error, DosError 0, no start directory.
+void ResetDosState();
 
 // Opens an existing regular file for reading; a failure leaves a pending error.
 void OpenForReading(DosFile& file, const std::string& path);

@@ -3,6 +3,7 @@
 #include "screenkit/frames.h"
 
 #include "platform/console.h"
+#include "screenkit/video.h"
 
 namespace lorvan {
 
@@ -41,7 +42,7 @@ void AddMiddleJunctions(int left, int top, int right, int bottom) {
     PutAt(right, middle, kFrameTeeRight);
     SetTextWindow(left + 1, top + 1, right - 1, bottom - 1);
     ClearWindow();
-    SetTextWindow(1, 1, kScreenColumns, kScreenRows);
+    SetScreenWindow();
 }
 
 void BlankLeftSide(int left, int top, int bottom) {
@@ -53,7 +54,7 @@ void BlankLeftSide(int left, int top, int bottom) {
 }  // namespace
 
 void DrawFrame(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t style) {
-    SetTextWindow(1, 1, kScreenColumns, kScreenRows);
+    SetScreenWindow();
     DrawHorizontal(left, right, top, kFrameTopLeft, kFrameTopRight);
     for (int row = top + 1; row <= bottom - 1; ++row) {
         PutAt(left, row, kFrameVertical);

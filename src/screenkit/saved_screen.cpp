@@ -1,8 +1,8 @@
 // Cell (column, row) is the 16-bit word at byte (row-1)*160 + (column-1)*2 of
-// the screen cells found at this unit's own video segment.
+// the screen cells.
 #include "screenkit/saved_screen.h"
 
-#include "screenkit/video.h"
+#include "platform/console.h"
 
 namespace lorvan {
 
@@ -10,9 +10,7 @@ ScreenSaveArea screenSaveArea;
 
 namespace {
 
-uint16_t savedScreenSegment = 0xB800;
-
-uint8_t* CellAt(int column, int row) { return CellsAtSegment(savedScreenSegment) + CellOffset(column, row); }
+uint8_t* CellAt(int column, int row) { return ScreenMemory() + CellOffset(column, row); }
 
 uint16_t ReadCell(int column, int row) {
     const uint8_t* cell = CellAt(column, row);
@@ -27,11 +25,7 @@ void WriteCell(int column, int row, uint16_t word) {
 
 }  // namespace
 
-void InitSavedScreen() {
-    uint8_t mode = 3;
-    ReadVideoMode(mode);
-    savedScreenSegment = VideoSegmentFor(mode);
-}
+void ResetSavedScreen() { screenSaveArea = ScreenSaveArea{}; }
 
 void SaveScreen() {
     for (int column = 1; column <= kScreenColumns; ++column) {

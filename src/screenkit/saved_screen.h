@@ -28,9 +28,8 @@ constexpr int kBoxColumns = 50;
 constexpr int kBoxRows = 6;
 constexpr int kBoxTopRow = 4;
 
-// Finds the screen cells from the video mode, once at start-up, with a copy of
-// the video segment of its own.
-void InitSavedScreen();
+// An empty save area, as a fresh program has it.
+void ResetSavedScreen();
 
 // All 2000 cells into the save area, and back.
 void SaveScreen();

@@ -32,8 +32,8 @@ void ScrollRegionDown(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, 
     BiosScrollDown(lines, console.textAttribute, left, top, right, bottom);
 }
 
-uint16_t VideoSegmentFor(uint8_t mode) { return mode == 7 ? 0xB000 : 0xB800; }
+void SetPageWindow() { SetTextWindow(1, 2, kScreenColumns, kScreenRows - 1); }
 
-uint8_t* CellsAtSegment(uint16_t segment) { return ScreenMemory(); }
+void SetScreenWindow() { SetTextWindow(1, 1, kScreenColumns, kScreenRows); }
 
 }  // namespace lorvan

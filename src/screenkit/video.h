@@ -1,5 +1,6 @@
-// Cursor shapes, the two colour pairs, the video mode and where the screen
-// cells lie, and the one-row scroll of a screen region.
+// Cursor shapes, the two colour pairs, the video mode, the two text windows
+// the viewer works in, and the one-row scroll of a screen region. The screen
+// cells themselves are reached through the console's ScreenMemory.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,9 @@ void ReadVideoMode(uint8_t& mode);
 // 0-based screen coordinates; the rows coming in are blank in TextAttribute.
 void ScrollRegionDown(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t lines);
 
-// B000h in mode 7, B800h otherwise.
-uint16_t VideoSegmentFor(uint8_t mode);
-// The screen cells found at a segment (both segments are our one screen).
-uint8_t* CellsAtSegment(uint16_t segment);
+// The text window of the page, rows 2-24, where the viewer keeps it between commands.
+void SetPageWindow();
+// The whole screen as text window.
+void SetScreenWindow();
 
 }  // namespace lorvan

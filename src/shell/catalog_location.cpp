@@ -7,6 +7,7 @@
 #include "platform/dos_directory.h"
 #include "screenkit/frames.h"
 #include "screenkit/saved_screen.h"
+#include "screenkit/video.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
 
@@ -28,12 +29,14 @@ void ShowDriveBox() {
     DrawFrame(1, 4, 50, 9, 0);
     SetTextWindow(2, 5, 49, 8);
     ClearWindow();
-    SetTextWindow(1, 1, kScreenColumns, kScreenRows);
+    SetScreenWindow();
     ClearIntensity();
     MoveCursor(2, 5);
 }
 
 }  // namespace
+
+void ResetCatalogLocation() { nthFileSearch = SearchRecord{}; }
 
 void QualifyPathWith(const std::string& name, std::string& dir, std::string& mask, const std::string& base,
                      char separator, bool driveLetters) {

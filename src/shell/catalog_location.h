@@ -37,6 +37,9 @@ void QualifyPath(const std::string& name, std::string& dir, std::string& mask, c
 void QualifyPathWith(const std::string& name, std::string& dir, std::string& mask, const std::string& base,
                      char separator, bool driveLetters);
 
+// Forgets the directory search FindNthFile keeps between its calls.
+void ResetCatalogLocation();
+
 // Whether the drive (A = drive 1) has a usable file system. When the two
 // letters differ an empty box is shown over rows 4-9 while the drive is asked,
 // and the cells under it are put back afterwards.

@@ -6,6 +6,7 @@
 #include "shell/info_screen.h"
 #include "viewer/page_display.h"
 #include "viewer/paging.h"
+#include "viewer/viewer_state.h"
 
 namespace lorvan {
 
@@ -66,6 +67,7 @@ void RunCommandLoop() {
         } else {
             Dispatch(kPlainKeys, std::size(kPlainKeys), UpperCase(key));
         }
+        AssertPageInvariant();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "screenkit/frames.h"
 #include "screenkit/saved_screen.h"
+#include "screenkit/video.h"
 
 namespace lorvan {
 
@@ -92,7 +93,7 @@ void ShowInfoScreen() {
     if (ReadKey() == 0) ReadKey();  // an extended key: take its scan code too
     RestoreScreen();
     ClearIntensity();
-    SetTextWindow(1, 2, kScreenColumns, 24);
+    SetPageWindow();
 }
 
 }  // namespace lorvan

@@ -6,6 +6,7 @@
 #include "screenkit/video.h"
 #include "shell/catalog_location.h"
 #include "shell/command_loop.h"
+#include "shell/program_state.h"
 #include "viewer/page_display.h"
 #include "viewer/paging.h"
 #include "viewer/text_window.h"
@@ -43,17 +44,14 @@ void ShowStartupMessage(bool catalogFound, bool openFailed) {
         ShowMessage(" File " + file + " kon niet gelezen worden.");
     } else {
         HideCursor();
-        SetTextWindow(1, 2, 80, 24);
+        SetPageWindow();
     }
 }
 
 }  // namespace
 
-int RunLorvan(ConsoleBackend* backend) {
-    StartConsole(backend);
-    ResetViewerState();
-    InitPageDisplay();
-    InitSavedScreen();
+int RunLorvan(ConsoleBackend* backend, const ProgramOptions& options) {
+    ResetProgram(backend, options);
 
     SetStartValues();
     const bool catalogFound = LocateCatalog();
@@ -73,7 +71,7 @@ int RunLorvan(ConsoleBackend* backend) {
     ClearWindow();
     DrawTitleLine(viewer.fileDir);
     DrawKeyBar();
-    SetTextWindow(1, 2, 80, 24);
+    SetPageWindow();
     if (!openFailed) LoadWindow(0, viewer.opOk, 1);
     HideCursor();
     PageDown();
@@ -83,7 +81,7 @@ int RunLorvan(ConsoleBackend* backend) {
 
     CloseViewedFile();
     ShowCursor();
-    SetTextWindow(1, 1, 80, 25);
+    SetScreenWindow();
     ClearWindow();
     FlushScreen();
     return 0;

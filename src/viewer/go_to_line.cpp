@@ -94,28 +94,7 @@ void WalkTo(int64_t line, bool& ok) {
     const int64_t seen = std::max(viewer.highestLineSeen, viewer.farthestLineSeen);
     const bool jump = !WindowHoldsFileEnd() && seen - kJumpBottom > viewer.bottomLineNumber;
     JumpWindow to{(seen - (kJumpBottom - 1)) / kPageLines * kPageLines, 0};
-    bool walked = false;
-    if (viewer.lineByLineStepping) {
-        if (jump) {
-            if (!LoadWindowFromLine(to.firstLine, kJumpBottom)) {
-                PutBackAfterFailedWalk(start);
-                viewer.opOk = false;
-                ok = false;
-                return;
-            }
-            viewer.bottomLine = kJumpBottom;
-            viewer.bottomLineNumber = to.firstLine + kJumpBottom - 1;
-        }
-        walked = StepLineByLine(line);
-    } else {
-        if (jump && !LocateLine(to.firstLine, to.offset)) {
-            PutBackAfterFailedWalk(start);
-            viewer.opOk = false;
-            ok = false;
-            return;
-        }
-        walked = StepInBlocks(line, jump ? &to : nullptr);
-    }
+    const bool walked = viewer.lineWalk(line, jump ? &to : nullptr);
     if (!walked) {
         PutBackAfterFailedWalk(start);
         viewer.opOk = false;

@@ -18,6 +18,8 @@ namespace lorvan {
 
 LineCounter lineCounter;
 
+void ResetLineCounter() { lineCounter.Start(0, 1); }
+
 namespace {
 
 // A line and its line end span at most 82 bytes.

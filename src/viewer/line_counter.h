@@ -47,5 +47,7 @@ private:
 
 // The one counter of the viewer (its buffer is allocated once).
 extern LineCounter lineCounter;
+// The counter as a fresh program has it: at line 1, nothing read.
+void ResetLineCounter();
 
 }  // namespace lorvan

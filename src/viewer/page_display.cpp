@@ -12,10 +12,7 @@ namespace lorvan {
 
 namespace {
 
-// The viewer's own copy of where the screen cells lie, set once at start-up.
-uint8_t* videoCells = nullptr;
-
-uint8_t* CellAt(int column, int row) { return videoCells + CellOffset(column, row); }
+uint8_t* CellAt(int column, int row) { return ScreenMemory() + CellOffset(column, row); }
 
 void DrawSpan(uint16_t pos, uint16_t count, uint16_t limit, void (*put)()) {
     viewer.drawPosition = pos;
@@ -29,12 +26,6 @@ void DrawSpan(uint16_t pos, uint16_t count, uint16_t limit, void (*put)()) {
 void WriteName(std::string_view text) { WriteGlyphs(text); }
 
 }  // namespace
-
-void InitPageDisplay() {
-    uint8_t mode = 3;
-    ReadVideoMode(mode);
-    videoCells = CellsAtSegment(VideoSegmentFor(mode));
-}
 
 void PutCell() {
     *CellAt(viewer.drawColumn, viewer.drawRow) = viewer.textBuffer[viewer.drawPosition];
@@ -69,6 +60,7 @@ void DrawBrightSpan(uint16_t pos, uint16_t count, uint16_t limit) { DrawSpan(pos
 void DrawHitSpan(uint16_t pos, uint16_t count, uint16_t limit) { DrawSpan(pos, count, limit, PutHitCell); }
 
 void DrawPage() {
+    AssertPageInvariant();
     ClearWindow();
     viewer.drawRow = 2;
     while (viewer.drawRow <= 24 && viewer.bottomLine < viewer.lineCount) {
@@ -80,7 +72,7 @@ void DrawPage() {
 }
 
 void ShowLineNumber() {
-    SetTextWindow(1, 1, 80, 25);
+    SetScreenWindow();
     MoveCursor(72, 1);
     SetHighlightColours();
     char digits[24];
@@ -95,7 +87,7 @@ void ShowLineNumber() {
         for (int written = n; written < 8; ++written) WriteChar(' ');
     }
     SetNormalColours();
-    SetTextWindow(1, 2, 80, 24);
+    SetPageWindow();
 }
 
 void DrawTitleLine(const std::string& dir) {
@@ -130,7 +122,7 @@ void AlertTone() {
 }
 
 void ShowMessage(std::string_view text) {
-    SetTextWindow(1, 1, 80, 25);
+    SetScreenWindow();
     MoveCursor(1, 25);
     SetHighlightColours();
     // Row 25 holds 79 characters; a longer message (a long directory) is cut,
@@ -142,7 +134,7 @@ void ShowMessage(std::string_view text) {
     AlertTone();
     WaitUntilKeyWaiting();
     DrawKeyBar();
-    SetTextWindow(1, 2, 80, 24);
+    SetPageWindow();
 }
 
 }  // namespace lorvan

@@ -11,9 +11,6 @@ namespace lorvan {
 inline constexpr std::string_view kKeyBarText =
     " F1=informatie  Z=zoeken  V=verderzoeken  PgUp/PgDn/Home/End=blader  ESC=DOS  ";
 
-// Where the viewer's direct drawing finds the screen cells; set at start-up.
-void InitPageDisplay();
-
 void PutCell();
 void PutBrightCell();
 void PutHitCell();

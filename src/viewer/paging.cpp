@@ -17,11 +17,6 @@ namespace lorvan {
 
 namespace {
 
-// A backward reload from the start of the file serves bottom lines up to 207.
-constexpr int kStartWindowReach = kMaxLines - kPageLines;
-// End reloads from the checkpoint about this many lines before the last line.
-constexpr int kEndLead = kMaxLines - 67;
-
 enum class Room { Free, FileEnd, ReadFailed };
 
 // The page can stand at an end of the window that is not an end of the file
@@ -76,6 +71,7 @@ void LineUp() {
 }
 
 void PageDown() {
+    AssertPageInvariant();
     if (!CanMove(RoomBelow())) return;
     if (viewer.lineCount - viewer.bottomLine < kPageLines && viewer.bottomLine >= kPageLines) {
         viewer.bottomLineNumber += viewer.lineCount - viewer.bottomLine - kPageLines;
@@ -88,7 +84,7 @@ void PageDown() {
 
 void PageUp() {
     if (!CanMove(RoomAbove())) return;
-    const int back = std::min<int>(2 * kPageLines, viewer.bottomLine);
+    const int back = std::min<int>(kTwoPages, viewer.bottomLine);
     viewer.bottomLine -= back;
     viewer.bottomLineNumber -= back;
     DrawPage();
@@ -161,34 +157,34 @@ void GoEnd() {
 }
 
 bool PageAtWindowEndBeforeFileEnd() {
-    return viewer.bottomLine >= viewer.lineCount && viewer.bottomLine > 2 * kPageLines && !WindowHoldsFileEnd();
+    return viewer.bottomLine >= viewer.lineCount && viewer.bottomLine > kTwoPages && !WindowHoldsFileEnd();
 }
 
 bool ReloadAhead() {
-    const LineEntry& from = viewer.lineTable[viewer.bottomLine - 46];
+    const LineEntry& from = viewer.lineTable[viewer.bottomLine - kTwoPages];
     // The new window must hold the page again: up to the bottom line, entry 47.
-    LoadWindow(viewer.windowOffset + from.first - 1, viewer.opOk, viewer.bottomLineNumber - 46, 47);
-    if (viewer.opOk) viewer.bottomLine = 47;
+    LoadWindow(viewer.windowOffset + from.first - 1, viewer.opOk, viewer.bottomLineNumber - kTwoPages, kReloadBottom);
+    if (viewer.opOk) viewer.bottomLine = kReloadBottom;
     return viewer.opOk;
 }
 
 void RefillForward() {
     if (viewer.lineCount - viewer.bottomLine > kPageLines) return;
     if (WindowHoldsFileEnd()) return;
-    if (viewer.bottomLine <= 46) return;  // no line 46 above the bottom to start from
+    if (viewer.bottomLine <= kTwoPages) return;  // no line 46 above the bottom to start from
     if (!ReloadAhead()) ShowMessage(" File kon verderop niet gelezen worden.");
 }
 
 void RefillBackward() {
-    if (viewer.bottomLine > 2 * kPageLines) return;
+    if (viewer.bottomLine > kTwoPages) return;
     if (viewer.windowOffset == 0) return;
     const int64_t bottom = viewer.bottomLineNumber;
     bool loaded = false;
-    if (bottom <= kStartWindowReach) {
+    if (bottom <= kReloadEntry) {
         loaded = LoadWindow(0, viewer.opOk, 1, static_cast<int>(bottom));
         if (loaded) viewer.bottomLine = static_cast<uint16_t>(bottom);
     } else {
-        int64_t e = (bottom - kStartWindowReach) / kPageLines + 1;
+        int64_t e = (bottom - kReloadEntry) / kPageLines + 1;
         // Up to line 23,229 the window from checkpoint 1000 still holds the page;
         // further on the window starts at the same distance from it as nearer the start.
         if (e > kCheckpoints && bottom <= kLastCheckpointedBottom) e = kCheckpoints;

@@ -21,14 +21,6 @@ namespace lorvan {
 
 namespace {
 
-// After a reload forward the bottom line is entry 47, 46 lines below the first.
-constexpr int kReloadBottom = 47;
-constexpr int kReloadLead = kReloadBottom - 1;
-// A full window's bottom line that brings the next reload: entry 207.
-constexpr int kReloadEntry = kMaxLines - kPageLines;
-// Windows of the walk start this many lines apart.
-constexpr int kWindowStride = kReloadEntry - kReloadBottom;
-
 // The next line at or after `line` whose start the tables keep.
 int64_t NextRecordedLine(int64_t line) {
     if (line <= kCheckpointedLines) return (line + kPageLines - 1) / kPageLines * kPageLines;
@@ -101,6 +93,20 @@ bool StepLineByLine(int64_t target) {
     return viewer.opOk;
 }
 
+bool WalkInBlocks(int64_t target, JumpWindow* jump) {
+    if (jump && !LocateLine(jump->firstLine, jump->offset)) return false;
+    return StepInBlocks(target, jump);
+}
+
+bool WalkLineByLine(int64_t target, JumpWindow* jump) {
+    if (jump) {
+        if (!LoadWindowFromLine(jump->firstLine, kJumpBottom)) return false;
+        viewer.bottomLine = kJumpBottom;
+        viewer.bottomLineNumber = jump->firstLine + kJumpBottom - 1;
+    }
+    return StepLineByLine(target);
+}
+
 bool StepInBlocks(int64_t target, const JumpWindow* jump) {
     viewer.opOk = true;
     int64_t first = 0;
@@ -124,8 +130,8 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump) {
             viewer.bottomLineNumber = number + steps;
             return true;
         }
-        first = reloadLine - kReloadLead;
-        offset = viewer.windowOffset + viewer.lineTable[reloadAt - kReloadLead].first - 1;
+        first = reloadLine - kTwoPages;
+        offset = viewer.windowOffset + viewer.lineTable[reloadAt - kTwoPages].first - 1;
     }
     {
         BlockWalk walk(target);

@@ -27,4 +27,14 @@ constexpr int kJumpBottom = 68;
 // ends in it. Either way the window changes only when the walk succeeds.
 bool StepInBlocks(int64_t target, const JumpWindow* jump);
 
+// A way to walk to `target`, first jumping to entry 68 of the window that
+// starts at jump->firstLine when jump is given (its offset is filled in by the
+// walk). Both ways end in the same state; only the cost differs. False when a
+// read failed; the caller puts back the window and page it began with.
+using LineWalk = bool (*)(int64_t target, JumpWindow* jump);
+// Counting in blocks: what the program runs.
+bool WalkInBlocks(int64_t target, JumpWindow* jump);
+// Window by window, line by line: the reference the block walk is held to.
+bool WalkLineByLine(int64_t target, JumpWindow* jump);
+
 }  // namespace lorvan

@@ -111,6 +111,7 @@ bool LoadWindow(int64_t offset, bool& ok, int64_t firstLine, int minLines) {
     ok = true;
     BuildLineTable(firstLine);
     BlankControlChars();
+    AssertLineTableInvariants();
     return true;
 }
 

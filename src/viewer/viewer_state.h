@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "viewer/stepping.h"
 
 namespace lorvan {
 
@@ -15,6 +16,17 @@ constexpr int kMaxLines = 230;
 constexpr int kLineChars = 80;
 constexpr int kPageLines = 23;
 constexpr int kCheckpoints = 1000;
+// The page arithmetic of the reloads. PgUp goes back two pages, and a reload
+// ahead starts two pages above the bottom line, which becomes entry 47.
+constexpr int kTwoPages = 2 * kPageLines;                 // 46
+constexpr int kReloadBottom = kTwoPages + 1;              // 47
+// The bottom line of a full window that brings a reload ahead; also the
+// highest bottom line the window at the start of the file serves.
+constexpr int kReloadEntry = kMaxLines - kPageLines;      // 207
+// Windows loaded one after another by reloads ahead start this many lines apart.
+constexpr int kWindowStride = kReloadEntry - kReloadBottom;  // 160
+// End reloads from the checkpoint about this many lines before the last line.
+constexpr int kEndLead = kMaxLines - 67;                  // 163
 // Room after the window for scanners that read a few bytes ahead.
 constexpr int kWindowSlack = 64;
 // Lines past this one have no checkpoint (23 x 1000).
@@ -70,9 +82,8 @@ struct ViewerState {
     FarLineTable farLines;
     int64_t endWindowOffset = -1;   // the window holding the end, once End has found it
     int64_t endWindowFirstLine = 0;
-    // GoToLine walks past the lines seen so far line by line (the reference
-    // for the block-counting walk) instead of counting in blocks.
-    bool lineByLineStepping = false;
+    // How GoToLine walks past the lines seen so far (stepping.h).
+    LineWalk lineWalk = WalkInBlocks;
 
     // Direct cell drawing.
     uint16_t drawRow = 0, drawColumn = 0, drawPosition = 0;
@@ -99,5 +110,13 @@ extern ViewerState viewer;
 
 // A fresh viewer, as the program has it before start-up.
 void ResetViewerState();
+
+// Broken invariants are bugs: in a debug build these stop the program.
+// The page on screen belongs to the window: bottomLineNumber is the window's
+// first line + bottomLine - 1, and bottomLine <= lineCount.
+void AssertPageInvariant();
+// The window's lines: entry 1 starts at position 1, each starts right after
+// the one before, first <= last <= windowEnd, at most 82 bytes each.
+void AssertLineTableInvariants();
 
 }  // namespace lorvan

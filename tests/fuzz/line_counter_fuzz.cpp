@@ -11,6 +11,7 @@
 #include "viewer/line_counter.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
+#include "shell/program_state.h"
 
 using namespace lorvan;
 
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
     close(fd);
 
-    ResetViewerState();
+    ResetProgram(nullptr);
     bool ok = false;
     OpenViewedFile("", path, ok);
     if (!ok) std::abort();

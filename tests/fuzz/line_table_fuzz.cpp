@@ -6,13 +6,14 @@
 
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
+#include "shell/program_state.h"
 
 using namespace lorvan;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = false;
     if (!started) {
-        ResetViewerState();
+        ResetProgram(nullptr);
         started = true;
     }
     if (size < 2) return 0;

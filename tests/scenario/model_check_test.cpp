@@ -15,6 +15,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/scripted_backend.h"
+#include "support/faulty_files.h"
 #include "support/scenario.h"
 #include "support/screen.h"
 #include "support/text_files.h"
@@ -144,9 +145,9 @@ public:
         std::vector<ScriptStep> script;
         for (Key k : keys_) script.push_back(ScriptStep{kKeyEvents[static_cast<int>(k)], 0});
         script = script + Quit();
-        ResetDosFaults();
-        dosFaults.fails = [this](DosOperation op, uint64_t) {
-            if (!armed_ || op == DosOperation::Open) return false;
+        const FaultScope faultScope;
+        Faults().fails = [this](FileOp op, uint64_t) {
+            if (!armed_ || op == FileOp::Open) return false;
             const bool fail = static_cast<int>(faultRng_() % 100) < faultPercent_;
             faults_ += fail;
             return fail;
@@ -156,8 +157,8 @@ public:
             OnKey(backend, view, taken);
         };
         probes.onWait = [this](const ScriptedBackend&, const ConsoleView& view, size_t) { messages_.Note(view); };
-        const ScenarioResult result = RunScenario(dir, script, probes);
-        ResetDosFaults();
+        const ScenarioResult result =
+            RunScenario(dir, script, probes, 3, lineByLine_ ? WalkLineByLine : WalkInBlocks);
         if (problem_.empty() && (result.exitCode != 0 || result.broke || result.scriptExhausted)) {
             problem_ = "the program did not end by the quit question";
         }
@@ -168,7 +169,6 @@ private:
     void OnKey(const ScriptedBackend& backend, const ConsoleView& view, size_t taken) {
         if (!problem_.empty() || taken > keys_.size()) return;
         if (taken == 0) {
-            viewer.lineByLineStepping = lineByLine_;
             CheckStartup(view);
         } else {
             CheckKey(taken - 1, backend, view);
@@ -342,7 +342,7 @@ private:
                                  ? key == Key::Down || key == Key::PgDn
                                  : key == lastFailure_ || (lastFailure_ == Key::PgUp && key == Key::Up) ||
                                        (lastFailure_ == Key::Up && key == Key::PgUp);
-        if (lastFailed_ && sameWay && !rang && !faulted && dosFaults.reads == before_.reads) {
+        if (lastFailed_ && sameWay && !rang && !faulted && Faults().reads == before_.reads) {
             return Fail(at + "the reload that failed on the key before was not tried again");
         }
         lastFailed_ = failed;
@@ -360,7 +360,7 @@ private:
         before_.bottom = viewer.bottomLineNumber;
         before_.windowOffset = viewer.windowOffset;
         before_.bells = backend.bells;
-        before_.reads = dosFaults.reads;
+        before_.reads = Faults().reads;
         before_.faults = faults_;
         before_.ordinary = Ordinary();
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "support/faulty_files.h"
 #include "support/scenario.h"
 #include "support/text_files.h"
 #include "viewer/page_display.h"
@@ -50,7 +51,7 @@ struct Watch {
             seen.windowOffset = viewer.windowOffset;
             seen.windowFirstLine = viewer.windowFirstLine;
             seen.bottomLine = viewer.bottomLine;
-            seen.reads = dosFaults.reads;
+            seen.reads = Faults().reads;
             after.push_back(seen);
         };
     }
@@ -154,8 +155,9 @@ TEST(PagingTest, AReloadAheadThatCannotBeReadIsTriedAgainByTheNextKey) {
     Watch watch;
     WaitScreens waits;
     bool failNextRead = false;
-    dosFaults.fails = [&](DosOperation op, uint64_t) {
-        if (op != DosOperation::Read || !failNextRead) return false;
+    const FaultScope faultScope;
+    Faults().fails = [&](FileOp op, uint64_t) {
+        if (op != FileOp::Read || !failNextRead) return false;
         failNextRead = false;
         return true;
     };
@@ -167,7 +169,6 @@ TEST(PagingTest, AReloadAheadThatCannotBeReadIsTriedAgainByTheNextKey) {
                     failNextRead = taken == 7;  // the read of the 8th PgDn fails
                 },
                 waits.Probe());
-    ResetDosFaults();
     ASSERT_LE(11u, watch.after.size());
     EXPECT_EQ(" File kon verderop niet gelezen worden.", waits.At(8).Text(25));
     ExpectNumberedPage(watch.after[8].screen, 207);

@@ -9,6 +9,8 @@
 
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "support/fresh_program.h"
+#include "support/faulty_files.h"
 #include "support/scenario.h"
 #include "support/screen.h"
 #include "support/text_files.h"
@@ -49,10 +51,8 @@ RecordedRun RunRecorded(const TempDir& dir, const std::vector<ScriptStep>& scrip
     return run;
 }
 
-class StartupFailureTest : public ::testing::Test {
+class StartupFailureTest : public FreshProgramTest {
 protected:
-    void SetUp() override { ResetDosFaults(); }
-    void TearDown() override { ResetDosFaults(); }
 
     // Key number escKey (0-based) brought up the quit question and j ended the program.
     void ExpectQuitAfter(const RecordedRun& run, size_t escKey) {
@@ -122,14 +122,14 @@ TEST_F(StartupFailureTest, FifoNamedLikeTheCatalog) {
 
 struct FaultCase {
     const char* what;
-    DosOperation op;
+    FileOp op;
     const char* message;  // after " File " + directory + name
 };
 
 const FaultCase kFaultCases[] = {
-    {"open fails", DosOperation::Open, " kon niet geopend worden."},
-    {"first seek fails", DosOperation::Seek, " kon niet gelezen worden."},
-    {"first read fails", DosOperation::Read, " kon niet gelezen worden."},
+    {"open fails", FileOp::Open, " kon niet geopend worden."},
+    {"first seek fails", FileOp::Seek, " kon niet gelezen worden."},
+    {"first read fails", FileOp::Read, " kon niet gelezen worden."},
 };
 
 // The catalog is there but cannot be opened or read: its name on the title,
@@ -140,11 +140,10 @@ TEST_F(StartupFailureTest, CatalogThatCannotBeOpenedOrRead) {
         TempDir here;
         here.Write("VORDANE.VDN", NumberedLines(30, "line "));
         here.Write("a.txt", "not this one\n");
-        ResetDosFaults();
-        const DosOperation op = fc.op;
-        dosFaults.fails = [op](DosOperation asked, uint64_t count) { return asked == op && count == 1; };
+        const FaultScope faultScope;
+        const FileOp op = fc.op;
+        Faults().fails = [op](FileOp asked, uint64_t count) { return asked == op && count == 1; };
         const RecordedRun run = RunRecorded(here, Quit());
-        ResetDosFaults();
 
         EXPECT_TRUE(StartsWith(run.Row(0, 1), " " + here.path() + "VORDANE.VDN ")) << run.Row(0, 1);
         for (int r = 2; r <= 24; ++r) EXPECT_EQ("", run.Row(0, r)) << "row " << r;

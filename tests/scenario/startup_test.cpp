@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "support/faulty_files.h"
 #include "support/scenario.h"
 #include "support/text_files.h"
 #include "viewer/page_display.h"
@@ -122,10 +123,10 @@ TEST(StartupTest, ExtendedScanCodesAreCommandsOnlyAfterTheZeroByte) {
 TEST(StartupTest, TheReadOfTheFirstWindowFailing) {
     TempDir dir;
     dir.Write("VORDANE.VDN", ArticleLines(100));
-    dosFaults.fails = [](DosOperation op, uint64_t) { return op == DosOperation::Read; };
+    const FaultScope faultScope;
+    Faults().fails = [](FileOp op, uint64_t) { return op == FileOp::Read; };
     WaitScreens waits;
     const ScenarioResult r = RunScenario(dir.path(), Quit(), 3, nullptr, waits.Probe());
-    ResetDosFaults();
     const ScenarioResult message = waits.At(0);
     EXPECT_EQ(" File " + dir.path() + "VORDANE.VDN kon niet gelezen worden.", message.Text(25));
     EXPECT_EQ("", message.Text(2));
@@ -140,7 +141,7 @@ TEST(StartupTest, NeverWritesToTheCatalog) {
     ASSERT_EQ(0, stat((dir.path() + "VORDANE.VDN").c_str(), &before));
     const ScenarioResult r = RunScenario(dir.path(), Steps({kPgDn, kPgDn, kEnd, kHome, kUp}) + Quit());
     EXPECT_EQ(0, r.exitCode);
-    EXPECT_EQ(O_RDONLY, dosFaults.lastOpenFlags & O_ACCMODE);
+    EXPECT_EQ(O_RDONLY, Faults().lastOpenStatus & O_ACCMODE);
     struct stat after {};
     ASSERT_EQ(0, stat((dir.path() + "VORDANE.VDN").c_str(), &after));
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);

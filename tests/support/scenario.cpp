@@ -1,15 +1,9 @@
 #include "support/scenario.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
-
 #include "platform/console.h"
 #include "screenkit/video.h"
 #include "shell/main_program.h"
+#include "support/faulty_files.h"
 #include "viewer/page_display.h"
 
 namespace lorvan::test {
@@ -32,24 +26,6 @@ std::vector<ScriptStep> operator+(std::vector<ScriptStep> a, const std::vector<S
 }
 
 std::vector<ScriptStep> Quit() { return Steps({kEsc, Ch('j')}); }
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lorvan-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern + "/";
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void TempDir::Write(const std::string& name, std::string_view bytes) const {
-    std::ofstream out(path_ + name, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void TempDir::MakeDir(const std::string& name) const { std::filesystem::create_directory(path_ + name); }
 
 std::string ScenarioResult::Row(int row) const { return ScreenRow(cells, row); }
 
@@ -106,9 +82,8 @@ ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>
 }
 
 ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script,
-                           const BackendProbes& probes, uint8_t videoMode) {
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+                           const BackendProbes& probes, uint8_t videoMode, LineWalk walk) {
+    const WorkingDirectory here(dir);
     ScriptedBackend backend(script, videoMode);
     if (probes.onKey) {
         backend.onKeyTaken = [&](const ConsoleView& view, size_t keys) { probes.onKey(backend, view, keys); };
@@ -118,14 +93,13 @@ ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>
     }
     ScenarioResult result;
     try {
-        result.exitCode = RunLorvan(&backend);
+        result.exitCode = RunLorvan(&backend, ProgramOptions{walk, &Faults()});
     } catch (const ScriptExhausted&) {
         result.scriptExhausted = true;
     } catch (const ProgramBreak& b) {
         result.broke = true;
         result.exitCode = b.exitCode;
     }
-    std::filesystem::current_path(before);
     result.cells = console.cells;
     result.cursorVisible = !CursorHidden();
     result.bells = backend.bells;

@@ -12,6 +12,8 @@
 #include "platform/scripted_backend.h"
 #include "platform/screen_cells.h"
 #include "support/screen.h"
+#include "support/temp_dir.h"
+#include "viewer/stepping.h"
 
 namespace lorvan::test {
 
@@ -42,21 +44,6 @@ std::vector<ScriptStep> operator+(std::vector<ScriptStep> a, const std::vector<S
 // The quit question answered with j: ESC, j.
 std::vector<ScriptStep> Quit();
 
-// A temporary directory that is removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }  // ends in '/'
-    void Write(const std::string& name, std::string_view bytes) const;
-    void MakeDir(const std::string& name) const;
-
-private:
-    std::string path_;
-};
-
 struct ScenarioResult {
     int exitCode = -1;         // RunLorvan's result; -1 when the script ran out first
     bool scriptExhausted = false;
@@ -76,8 +63,9 @@ struct ScenarioResult {
     bool RowAttr(int row, uint8_t attribute, int first = 1, int last = 80) const;
 };
 
-// Runs the program with the current directory set to dir; the screen of the
-// result is the one at the end (or when the script ran out).
+// Runs the program with the current directory set to dir, on the test's file
+// services (Faults(): a test sets its faults before the run); the screen of
+// the result is the one at the end (or when the script ran out).
 // onKey, when given, sees the screen before each key is taken; onWait each time
 // the program waits for a key (the first wait after k keys shows a message or
 // question that the k-th key brought up).
@@ -93,7 +81,7 @@ struct BackendProbes {
     BackendProbe onWait;  // each time the program waits for a key
 };
 ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script,
-                           const BackendProbes& probes, uint8_t videoMode = 3);
+                           const BackendProbes& probes, uint8_t videoMode = 3, LineWalk walk = WalkInBlocks);
 
 // Notes every message: row 25 (columns 1-79, without the blanks at its end)
 // each time the program waits for a key. With skipKeyBar a wait while row 25

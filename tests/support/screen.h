@@ -32,6 +32,14 @@ inline std::string ScreenText(const ScreenCells& cells, int row, int first = 1, 
     return WithoutTrailingBlanks(ScreenRow(cells, row, first, last));
 }
 
+// The number on the title line (columns 72-80), or -1 when there is none.
+inline int64_t TitleNumber(const ScreenCells& cells) {
+    const std::string field = ScreenRow(cells, 1, 72, kScreenColumns);
+    const size_t start = field.find_first_not_of(' ');
+    if (start == std::string::npos || field[start] < '0' || field[start] > '9') return -1;
+    return std::stoll(field.substr(start));
+}
+
 // A character and an attribute for every cell.
 struct ScreenPattern {
     uint8_t (*ch)(int column, int row);

@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
 #include "screenkit/saved_screen.h"
+#include "support/fresh_program.h"
 #include "support/scenario.h"
 #include "support/screen.h"
 #include "viewer/viewer_state.h"
@@ -109,12 +110,10 @@ TEST(QualifyPath, PosixForm) {
 // Every character and attribute byte somewhere on the screen: the box must put back exactly what it covered.
 const test::ScreenPattern& kPattern = test::kEveryBytePattern;
 
-class ScreenFixture : public ::testing::Test {
+class ScreenFixture : public test::FreshProgramTest {
 protected:
     void SetUp() override {
-        StartConsole(&backend);
-        InitSavedScreen();
-        ResetViewerState();
+        test::StartFreshProgram(&backend);
         test::FillPattern(console.cells, kPattern);
         SetTextWindow(1, 2, 80, 24);
         MoveCursor(7, 3);

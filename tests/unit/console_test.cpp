@@ -3,14 +3,15 @@
 
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
+#include "support/fresh_program.h"
 #include "support/screen.h"
 
 namespace lorvan {
 namespace {
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public test::FreshProgramTest {
 protected:
-    void SetUp() override { StartConsole(&backend); }
+    void SetUp() override { test::StartFreshProgram(&backend); }
     uint8_t Char(int c, int r) const { return test::ScreenChar(console.cells, c, r); }
     uint8_t Attr(int c, int r) const { return test::ScreenAttr(console.cells, c, r); }
     ScriptedBackend backend{{}};

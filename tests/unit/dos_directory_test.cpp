@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fresh_program.h"
 #include "support/scenario.h"
 
 namespace lorvan {
@@ -25,9 +26,10 @@ namespace {
 
 using Found = std::vector<std::pair<std::string, int>>;  // name and attribute
 
-class DosDirectoryTest : public ::testing::Test {
+class DosDirectoryTest : public test::FreshProgramTest {
 protected:
     void SetUp() override {
+        test::StartFreshProgram(nullptr);
         dir = tempDir.path();
         dir.pop_back();  // the tests add the separator themselves
         char* cwd = getcwd(nullptr, 0);
@@ -280,14 +282,21 @@ TEST_F(DosDirectoryTest, CurrentDirectoryEndsInSlashOnlyAtTheRoot) {
     EXPECT_EQ(current, "/");
 }
 
-TEST_F(DosDirectoryTest, CurrentDirectoryThatIsGoneGivesTheRoot) {
+// A directory removed while the program is in it has no path, but it is still
+// the one to search: "./", through the handle, empty; never the root.
+TEST_F(DosDirectoryTest, CurrentDirectoryThatIsGoneIsStillTheOneSearched) {
+    Write("elsewhere.txt");
     const std::string gone = dir + "/gone";
     ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
     ASSERT_EQ(chdir(gone.c_str()), 0);
     ASSERT_EQ(rmdir(gone.c_str()), 0);
     std::string current = "unchanged";
     CurrentDirectory(0, current);
-    EXPECT_EQ(current, "/");
+    EXPECT_EQ(current, "./");
+    SearchRecord record;
+    FindFirst(current + "*.*", kAttrReadOnly | kAttrArchive, record);
+    EXPECT_EQ(DosError, kDosNoMoreFiles);
+    EXPECT_GE(DriveFreeSpace(current[0] - 64), 0);
 }
 
 TEST_F(DosDirectoryTest, FreeSpaceOnlyForTheSlashDrive) {

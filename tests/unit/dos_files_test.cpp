@@ -21,6 +21,8 @@
 
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
+#include "support/fresh_program.h"
+#include "support/special_files.h"
 #include "support/scenario.h"
 
 namespace lorvan {
@@ -28,36 +30,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int OpenDescriptors() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
+using test::LocalTime;
+using test::OpenDescriptors;
+using test::Faults;
+using test::FileOp;
 
-time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-    struct tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return mktime(&t);
-}
-
-class DosFilesTest : public ::testing::Test {
+class DosFilesTest : public test::FreshProgramTest {
 protected:
     void SetUp() override {
+        test::StartFreshProgram(nullptr);
         dir = tempDir.path();
         dir.pop_back();  // the tests add the separator themselves
-        ResetDosFaults();
-        TakeIoError();
     }
     void TearDown() override {
         if (file.fd >= 0) close(file.fd);
-        ResetDosFaults();
-        TakeIoError();
     }
 
     std::string Write(const std::string& name, const std::string& bytes) {
@@ -66,10 +52,7 @@ protected:
         return path;
     }
 
-    void SetModified(const std::string& path, time_t when) {
-        const struct timespec times[2] = {{when, 0}, {when, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    }
+    void SetModified(const std::string& path, time_t when) { test::SetModified(path, when); }
 
     std::string Read(size_t count) {
         std::string bytes(count, '\0');
@@ -88,14 +71,13 @@ TEST_F(DosFilesTest, OpensRegularFileReadOnlyAndBlocking) {
     OpenForReading(file, Write("a.txt", "abc"));
     ASSERT_EQ(TakeIoError(), 0);
     ASSERT_GE(file.fd, 0);
-    const int asked = dosFaults.lastOpenFlags;
-    EXPECT_EQ(asked & O_ACCMODE, O_RDONLY);
-    EXPECT_EQ(asked & (O_NOCTTY | O_CLOEXEC | O_NONBLOCK), O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    EXPECT_EQ(asked & (O_CREAT | O_TRUNC | O_APPEND), 0);
+    const int status = fcntl(file.fd, F_GETFL);
+    EXPECT_EQ(status & O_ACCMODE, O_RDONLY);
+    EXPECT_EQ(status & O_APPEND, 0);
     // The descriptor that remains reads normally: no longer non-blocking.
     EXPECT_EQ(fcntl(file.fd, F_GETFL) & O_NONBLOCK, 0);
     EXPECT_NE(fcntl(file.fd, F_GETFD) & FD_CLOEXEC, 0);
-    EXPECT_EQ(dosFaults.opens, 1u);
+    EXPECT_EQ(Faults().opens, 1u);
     EXPECT_EQ(Read(10), "abc");
 }
 
@@ -104,12 +86,7 @@ TEST_F(DosFilesTest, RefusesWhatIsNotAnExistingRegularFile) {
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
     const std::string socketPath = dir + "/sock";
-    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(sock, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    test::MakeSocket(socketPath);
 
     struct Case {
         std::string path;
@@ -135,14 +112,16 @@ TEST_F(DosFilesTest, RefusesWhatIsNotAnExistingRegularFile) {
         EXPECT_EQ(TakeIoError(), 0);
     }
     EXPECT_EQ(OpenDescriptors(), before);  // every refused descriptor was closed
-    close(sock);
 }
 
-TEST_F(DosFilesTest, RefusesUnreadableFileForOrdinaryUsers) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+// A file the user may not read (EACCES, which root never sees, is injected).
+TEST_F(DosFilesTest, RefusesAFileWithoutReadPermission) {
     const std::string path = Write("secret", "x");
-    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    test::Faults().error = EACCES;
+    test::Faults().fails = [](test::FileOp op, uint64_t) { return op == test::FileOp::Open; };
+    file.fd = 42;
     OpenForReading(file, path);
+    EXPECT_EQ(file.fd, -1);
     EXPECT_EQ(TakeIoError(), kDosAccessDenied);
 }
 
@@ -225,24 +204,23 @@ TEST_F(DosFilesTest, SeeksAndReadsPastTwoGibibytes) {
 
 TEST_F(DosFilesTest, InjectedFaultsFailOnlyTheChosenOperationAndChangeNothing) {
     const std::string path = Write("a.txt", "0123456789");
-    std::vector<std::pair<DosOperation, uint64_t>> asked;
-    dosFaults.fails = [&](DosOperation op, uint64_t count) {
+    std::vector<std::pair<FileOp, uint64_t>> asked;
+    Faults().fails = [&](FileOp op, uint64_t count) {
+        if (op != FileOp::Open && op != FileOp::Seek && op != FileOp::Read) return false;
         asked.emplace_back(op, count);
-        return count == 2;  // the second of each kind
+        return count == 2;  // the second open, seek and read
     };
 
     OpenForReading(file, path);
     ASSERT_EQ(TakeIoError(), 0);
     const int firstFd = file.fd;
-    const int flagsOfRealOpen = dosFaults.lastOpenFlags;
-    dosFaults.lastOpenFlags = 0;
+    const int descriptorsBefore = test::OpenDescriptors();
     DosFile second;
     second.fd = 99;
     OpenForReading(second, path);
     EXPECT_EQ(TakeIoError(), kDosAccessDenied);
     EXPECT_EQ(second.fd, -1);
-    EXPECT_EQ(dosFaults.lastOpenFlags, 0);  // open(2) was never called
-    EXPECT_NE(flagsOfRealOpen, 0);
+    EXPECT_EQ(descriptorsBefore, test::OpenDescriptors());  // nothing was opened
 
     SeekTo(file, 3);
     SeekTo(file, 7);  // injected: the position stays at 3
@@ -258,19 +236,14 @@ TEST_F(DosFilesTest, InjectedFaultsFailOnlyTheChosenOperationAndChangeNothing) {
     EXPECT_EQ(Read(2), "56");  // the failed read did not move the position
 
     EXPECT_EQ(file.fd, firstFd);
-    EXPECT_EQ(dosFaults.opens, 2u);
-    EXPECT_EQ(dosFaults.seeks, 2u);
-    EXPECT_EQ(dosFaults.reads, 3u);
-    const std::vector<std::pair<DosOperation, uint64_t>> expected = {
-        {DosOperation::Open, 1}, {DosOperation::Open, 2}, {DosOperation::Seek, 1}, {DosOperation::Seek, 2},
-        {DosOperation::Read, 1}, {DosOperation::Read, 2}, {DosOperation::Read, 3},
+    EXPECT_EQ(Faults().opens, 2u);
+    EXPECT_EQ(Faults().seeks, 2u);
+    EXPECT_EQ(Faults().reads, 3u);
+    const std::vector<std::pair<FileOp, uint64_t>> expected = {
+        {FileOp::Open, 1}, {FileOp::Open, 2}, {FileOp::Seek, 1}, {FileOp::Seek, 2},
+        {FileOp::Read, 1}, {FileOp::Read, 2}, {FileOp::Read, 3},
     };
     EXPECT_EQ(asked, expected);
-
-    ResetDosFaults();
-    EXPECT_FALSE(dosFaults.fails);
-    EXPECT_EQ(dosFaults.opens + dosFaults.seeks + dosFaults.reads, 0u);
-    EXPECT_EQ(dosFaults.lastOpenFlags, 0);
 }
 
 TEST_F(DosFilesTest, FileTimeIsTheLocalModificationTimeWithinTheDosRange) {

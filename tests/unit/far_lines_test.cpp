@@ -9,7 +9,7 @@
 
 #include "viewer/far_lines.h"
 #include "viewer/paging.h"
-#include "viewer_driver.h"
+#include "support/viewer_driver.h"
 
 namespace lorvan::test {
 namespace {
@@ -106,10 +106,10 @@ TEST_F(FarLinesTest, EveryMoveReachesItsPageBeyondTheCheckpoints) {
     Start(NumberedLines(60000));
     for (const Move& m : moves) {
         SCOPED_TRACE(m.name);
-        const uint64_t reads = dosFaults.reads;
+        const uint64_t reads = Faults().reads;
         m.run();
         ExpectPageAt(m.bottom);
-        EXPECT_LE(dosFaults.reads - reads, m.maxReads);
+        EXPECT_LE(Faults().reads - reads, m.maxReads);
         EXPECT_TRUE(backend.messages.empty());
         EXPECT_EQ(0, backend.bells);
     }
@@ -123,9 +123,9 @@ TEST_F(FarLinesTest, EndAgainLoadsTheWindowItFoundTheEndIn) {
     const int64_t endOffset = viewer.windowOffset;
     EXPECT_EQ(endOffset, viewer.endWindowOffset);
     GoHome();
-    const uint64_t reads = dosFaults.reads;
+    const uint64_t reads = Faults().reads;
     GoEnd();
-    EXPECT_EQ(1u, dosFaults.reads - reads);
+    EXPECT_EQ(1u, Faults().reads - reads);
     EXPECT_EQ(endOffset, viewer.windowOffset);
     ExpectPageAt(Total());
     GoEnd();

@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
+#include "support/fresh_program.h"
 #include "support/screen.h"
 
 namespace lorvan {
@@ -28,10 +29,10 @@ const std::map<char, uint8_t> kGlyphs = {
     {'>', 204}, {'<', 185}, {'v', 203}, {'^', 202}, {' ', 32},
 };
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public test::FreshProgramTest {
 protected:
     void SetUp() override {
-        StartConsole(&backend);
+        test::StartFreshProgram(&backend);
         test::FillPattern(console.cells, kPattern);
         console.textAttribute = kFrameAttribute;
     }

@@ -10,7 +10,7 @@
 #include "viewer/far_lines.h"
 #include "viewer/paging.h"
 #include "viewer/viewer_state.h"
-#include "viewer_driver.h"
+#include "support/viewer_driver.h"
 
 namespace lorvan::test {
 namespace {
@@ -45,7 +45,7 @@ TEST_F(GoToLineTest, EachBranchLoadsItsWindowFromTheLine2000Page) {
         ASSERT_TRUE(ok);
         ASSERT_EQ(1921, viewer.windowFirstLine);
         ASSERT_EQ(80, viewer.bottomLine);
-        const uint64_t reads = dosFaults.reads;
+        const uint64_t reads = Faults().reads;
         GoToLine(c.target, ok);
         EXPECT_TRUE(ok);
         EXPECT_EQ(c.windowFirstLine, viewer.windowFirstLine);
@@ -53,7 +53,7 @@ TEST_F(GoToLineTest, EachBranchLoadsItsWindowFromTheLine2000Page) {
         if (c.windowFirstLine % 23 == 0) {
             EXPECT_EQ(viewer.checkpointTable[c.windowFirstLine / 23], viewer.windowOffset);
         }
-        EXPECT_EQ(c.reads, dosFaults.reads - reads);
+        EXPECT_EQ(c.reads, Faults().reads - reads);
         ExpectPageAt(std::max<int64_t>(c.target, 23));
         EXPECT_EQ(0, backend.bells);
     }
@@ -262,13 +262,13 @@ TEST_F(WalkTest, AFailedReadPutsBackTheWindowAndThePage) {
             GoHome();
             ASSERT_EQ(390, viewer.highestLineSeen);
             const int64_t offset = viewer.windowOffset;
-            const uint64_t before = dosFaults.reads;
-            dosFaults.fails = [&](DosOperation op, uint64_t n) {
-                return op == DosOperation::Read && n == before + failing;
+            const uint64_t before = Faults().reads;
+            Faults().fails = [&](FileOp op, uint64_t n) {
+                return op == FileOp::Read && n == before + failing;
             };
             bool ok = true;
             GoToLine(1500, ok);
-            const bool failed = dosFaults.reads >= before + failing;
+            const bool failed = Faults().reads >= before + failing;
             ASSERT_EQ(!failed, ok);
             if (!failed) continue;  // the walk needed fewer reads
             EXPECT_EQ(offset, viewer.windowOffset);
@@ -288,9 +288,9 @@ TEST_F(WalkTest, WhenTheWindowCannotBePutBackThePageFollowsTheWindow) {
     Start(NumberedLines(2000), true);
     for (int k = 0; k < 8; ++k) PageDown();
     GoHome();
-    const uint64_t before = dosFaults.reads;
+    const uint64_t before = Faults().reads;
     // The jump and one reload succeed; the next reload and the put-back fail.
-    dosFaults.fails = [&](DosOperation op, uint64_t n) { return op == DosOperation::Read && n >= before + 3; };
+    Faults().fails = [&](FileOp op, uint64_t n) { return op == FileOp::Read && n >= before + 3; };
     bool ok = true;
     GoToLine(1500, ok);
     EXPECT_FALSE(ok);

@@ -13,6 +13,7 @@
 #include "platform/scripted_backend.h"
 #include "screenkit/saved_screen.h"
 #include "screenkit/video.h"
+#include "support/fresh_program.h"
 #include "support/scenario.h"
 #include "support/screen.h"
 
@@ -74,7 +75,7 @@ struct Shown {
     bool taken = false;
 };
 
-class InfoScreenTest : public ::testing::Test {
+class InfoScreenTest : public test::FreshProgramTest {
 protected:
     // Starts a console whose keys are the given ones; the screen of the first
     // key read is kept, as the information screen shows it.
@@ -83,8 +84,7 @@ protected:
         backend->onKeyTaken = [this](const ConsoleView& view, size_t taken) {
             if (taken == 0) shown = Shown{*view.cells, view.cursorVisible, true};
         };
-        StartConsole(backend.get());
-        InitSavedScreen();
+        test::StartFreshProgram(backend.get());
         test::FillPattern(console.cells, kPattern);
         HideCursor();
         console.textAttribute = kNormalAttribute;

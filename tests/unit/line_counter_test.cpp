@@ -7,7 +7,7 @@
 #include <string>
 
 #include "viewer/line_counter.h"
-#include "viewer_driver.h"
+#include "support/viewer_driver.h"
 
 namespace lorvan::test {
 namespace {
@@ -75,8 +75,8 @@ TEST_F(LineCounterTest, CountsOnlyWhatTheFileHeldWhenOpened) {
 
 TEST_F(LineCounterTest, AFailedReadStopsTheCount) {
     Open(RandomCatalog(3, 200000));
-    const uint64_t before = dosFaults.reads;
-    dosFaults.fails = [&](DosOperation op, uint64_t n) { return op == DosOperation::Read && n == before + 2; };
+    const uint64_t before = Faults().reads;
+    Faults().fails = [&](FileOp op, uint64_t n) { return op == FileOp::Read && n == before + 2; };
     counter->Start(0, 1);
     EXPECT_FALSE(counter->AdvanceTo(Total()));
     EXPECT_TRUE(counter->readFailed());

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
 #include "screenkit/video.h"
+#include "support/fresh_program.h"
 #include "support/scenario.h"
 #include "support/screen.h"
 #include "viewer/page_display.h"
@@ -15,14 +16,12 @@
 namespace lorvan {
 namespace {
 
-class PageDisplayTest : public ::testing::Test {
+class PageDisplayTest : public test::FreshProgramTest {
 protected:
     void Start(std::vector<ScriptStep> keys = {}, uint8_t mode = 3) {
         backend = std::make_unique<ScriptedBackend>(std::move(keys), mode);
-        StartConsole(backend.get());
-        ResetViewerState();
+        test::StartFreshProgram(backend.get());
         ReadVideoMode(viewer.videoMode);
-        InitPageDisplay();
         SetNormalColours();
         SetTextWindow(1, 2, 80, 24);
     }
@@ -147,7 +146,6 @@ TEST_F(PageDisplayTest, MessageIsShownUntilTheKeyArrives) {
     std::string row25;  // row 25 of every wait, one after the other
     probe.onWait = [&](const ConsoleView& view, size_t) { row25 += test::ScreenRow(*view.cells, 25); };
     StartConsole(&probe);
-    InitPageDisplay();
     ShowMessage(" File kon verderop niet gelezen worden.");
     EXPECT_EQ(" File kon verderop niet gelezen worden." + std::string(41, ' '), row25);
 }

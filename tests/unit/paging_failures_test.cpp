@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "viewer/paging.h"
-#include "viewer_driver.h"
+#include "support/viewer_driver.h"
 
 namespace lorvan::test {
 namespace {
@@ -76,14 +76,14 @@ TEST_F(PagingFailuresTest, EachFailedLoadShowsItsMessageAndChangesNothing) {
         c.before();
         const int64_t offset = viewer.windowOffset;
         backend.messages.clear();
-        dosFaults.fails = [](DosOperation op, uint64_t) { return op == DosOperation::Read; };
+        Faults().fails = [](FileOp op, uint64_t) { return op == FileOp::Read; };
         EXPECT_EQ(c.ok, c.command());
         EXPECT_EQ(c.messages, backend.messages);
         EXPECT_EQ(offset, viewer.windowOffset);
         ExpectPageAt(c.bottom);
         // Only a successful End learns the number of lines.
         EXPECT_EQ(std::string(c.name) == "End once the end is known" ? 3000 : -1, viewer.totalLines);
-        ResetDosFaults();
+        Faults().Reset();
         backend.messages.clear();
         EXPECT_TRUE(c.command());
         EXPECT_TRUE(backend.messages.empty());
@@ -106,7 +106,7 @@ TEST_F(PagingFailuresTest, AtTheEndOfAWindowThatFailedToReloadTheNextMoveReadsAg
     Start(NumberedLines(3000));
     PagesDown(7);
     const int64_t offset = viewer.windowOffset;
-    dosFaults.fails = [](DosOperation op, uint64_t) { return op == DosOperation::Read; };
+    Faults().fails = [](FileOp op, uint64_t) { return op == FileOp::Read; };
     PagesDown(2);  // to line 207, where the reload is due, and on to 230
     ExpectPageAt(230);
     EXPECT_EQ(viewer.lineCount, viewer.bottomLine);
@@ -120,7 +120,7 @@ TEST_F(PagingFailuresTest, AtTheEndOfAWindowThatFailedToReloadTheNextMoveReadsAg
         ExpectPageAt(230);
     }
     EXPECT_EQ(0, backend.bells);
-    ResetDosFaults();
+    Faults().Reset();
     LineDown();
     ExpectPageAt(231);
     PagesDown(1);

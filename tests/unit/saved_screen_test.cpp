@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
 #include "screenkit/frames.h"
+#include "support/fresh_program.h"
 #include "support/screen.h"
 
 namespace lorvan {
@@ -16,11 +17,10 @@ namespace {
 // Every character and attribute byte somewhere on the screen: copies must be byte-exact.
 const test::ScreenPattern& kPattern = test::kEveryBytePattern;
 
-class SavedScreenTest : public ::testing::Test {
+class SavedScreenTest : public test::FreshProgramTest {
 protected:
     void SetUp() override {
-        StartConsole(&backend);
-        InitSavedScreen();
+        test::StartFreshProgram(&backend);
         test::FillPattern(console.cells, kPattern);
     }
 
@@ -132,21 +132,6 @@ TEST_F(SavedScreenTest, RestoreBoxAreaRestoresTheBoxAndNothingElse) {
             }
         }
     }
-}
-
-// The monochrome mode puts the cells at another segment; the copies still
-// reach the one screen.
-TEST(SavedScreenMonochrome, RestoresInMode7) {
-    ScriptedBackend backend({}, 7);
-    StartConsole(&backend);
-    InitSavedScreen();
-    WriteText("mono");
-    SaveScreen();
-    ClearWindow();
-    RestoreScreen();
-    EXPECT_EQ('m', console.cells[CellOffset(1, 1)]);
-    EXPECT_EQ('o', console.cells[CellOffset(4, 1)]);
-    EXPECT_EQ(0x07, console.cells[CellOffset(4, 1) + 1]);
 }
 
 }  // namespace

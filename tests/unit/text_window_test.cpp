@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
+#include "support/fresh_program.h"
 #include "support/scenario.h"
 #include "support/text_files.h"
 #include "viewer/text_window.h"
@@ -15,18 +16,13 @@ namespace lorvan {
 namespace {
 
 using test::NumberedLines;
+using test::Faults;
+using test::FileOp;
 
-class TextWindowTest : public ::testing::Test {
+class TextWindowTest : public test::FreshProgramTest {
 protected:
-    void SetUp() override {
-        StartConsole(&backend);
-        ResetViewerState();
-        ResetDosFaults();
-    }
-    void TearDown() override {
-        CloseViewedFile();
-        ResetDosFaults();
-    }
+    void SetUp() override { test::StartFreshProgram(&backend); }
+    void TearDown() override { CloseViewedFile(); }
 
     void Open(const std::string& bytes) {
         dir.Write("f.txt", bytes);
@@ -172,7 +168,7 @@ TEST_F(TextWindowTest, AFailedReadLeavesTheWindowAndItsBytes) {
     Load();
     const ViewerState before = viewer;
     const std::string firstLine = Line(1);
-    dosFaults.fails = [](DosOperation op, uint64_t) { return op == DosOperation::Read; };
+    Faults().fails = [](FileOp op, uint64_t) { return op == FileOp::Read; };
     bool ok = true;
     LoadWindow(viewer.lineTable[161].first - 1, ok, 161);
     EXPECT_FALSE(ok);

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/dos_files.h"
 #include "platform/scripted_backend.h"
+#include "screenkit/video.h"
+#include "support/fresh_program.h"
 #include "support/scenario.h"
 #include "support/screen.h"
 #include "support/text_files.h"
@@ -51,26 +52,20 @@ public:
     // The title's number each time the console lets the screen be shown while busy.
     void BusyTick(const ConsoleView& view) override {
         const std::string field = ScreenRow(*view.cells, 1, 72, 80);
-        if (field.find_first_of("0123456789") != std::string::npos) busyTitles.push_back(std::stoll(field));
+        if (const int64_t number = TitleNumber(*view.cells); number >= 0) busyTitles.push_back(number);
     }
     std::vector<int64_t> busyTitles;
 };
 
-class ViewerDriver : public ::testing::Test {
+class ViewerDriver : public FreshProgramTest {
 protected:
     void SetUp() override { Reset(); }
-    void TearDown() override {
-        CloseViewedFile();
-        ResetDosFaults();
-    }
+    void TearDown() override { CloseViewedFile(); }
 
-    void Reset() {
+    void Reset(LineWalk walk = WalkInBlocks) {
         CloseViewedFile();
-        StartConsole(&backend);
-        ResetViewerState();
-        ResetDosFaults();
-        InitPageDisplay();
-        SetTextWindow(1, 2, 80, 24);
+        StartFreshProgram(&backend, ProgramOptions{walk});
+        SetPageWindow();
         backend.messages.clear();
         backend.busyTitles.clear();
         backend.bells = 0;
@@ -78,8 +73,7 @@ protected:
 
     // Opens `bytes` and shows the first page, as start-up does.
     void Start(const std::string& bytes, bool lineByLine = false) {
-        Reset();
-        viewer.lineByLineStepping = lineByLine;
+        Reset(lineByLine ? WalkLineByLine : WalkInBlocks);
         if (bytes != contents_) {
             dir.Write("f.txt", bytes);
             contents_ = bytes;
@@ -98,7 +92,7 @@ protected:
     int64_t Total() const { return static_cast<int64_t>(lines.size()); }
 
     std::string Row(int row) const { return ScreenText(console.cells, row); }
-    int64_t TitleNumber() const { return std::stoll(Row(1).substr(71)); }
+    int64_t TitleNumber() const { return test::TitleNumber(console.cells); }
 
     // The page ends at `bottom`, the rows and the title show it, and the
     // window's lines are the file's lines around it.

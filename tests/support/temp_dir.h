@@ -1,0 +1,64 @@
+// A temporary directory of real files for a test, removed with the object.
+// Header only, so that every test executable and the benchmark can use it.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace lorvan::test {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lorvan-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+        path_ = pattern + "/";
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        // A test may have taken permissions away; give them back so all goes.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }  // ends in '/'
+    std::string Path(const std::string& name) const { return path_ + name; }
+
+    void Write(const std::string& name, std::string_view bytes) const {
+        std::ofstream out(path_ + name, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + path_ + name);
+    }
+    void MakeDir(const std::string& name) const { std::filesystem::create_directory(path_ + name); }
+
+private:
+    std::string path_;
+};
+
+// Sets the current directory for as long as it lives, and puts the old one
+// back, also when an assertion ended the test early.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& dir) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~WorkingDirectory() {
+        std::error_code ignored;
+        std::filesystem::current_path(before_, ignored);
+    }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
+
+}  // namespace lorvan::test
