@@ -31,7 +31,7 @@ bool taken[NSIG];
 
 // Every signal whose default action ends the process and that may be caught,
 // the crashes apart: each ends the program through the console, which gives
-// the terminal back first. SIGPIPE comes with a write to a terminal gone away.
+// the terminal back first. SIGPIPE comes with a write whose reader has gone.
 constexpr int kEndSignals[] = {
     SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
 #ifdef __linux__
