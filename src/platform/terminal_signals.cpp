@@ -29,8 +29,39 @@ bool haveCrashModes = false;
 struct sigaction previousActions[NSIG];
 bool taken[NSIG];
 
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process and that may be caught,
+// the crashes apart: each ends the program through the console, which gives
+// the terminal back first. SIGPIPE comes with a write whose reader has gone.
+constexpr int kEndSignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef __linux__
+    SIGIO,  // ends the process on Linux only; elsewhere it is ignored
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+constexpr int kCrashSignals[] = {
+    SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS,
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// The real-time signals end the process too; their range is known only at run time.
+template <typename Visit>
+void ForEachEndSignal(Visit visit) {
+    for (int sig : kEndSignals) visit(sig);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < NSIG; ++sig) visit(sig);
+#endif
+}
 
 void WakeUp() {
     const int saved = errno;
@@ -122,7 +153,7 @@ bool InstallTerminalSignals() {
     resizePending = 0;
     suspendPending = 0;
     resumePending = 0;
-    for (int sig : kEndSignals) Take(sig, OnEndSignal);
+    ForEachEndSignal([](int sig) { Take(sig, OnEndSignal); });
     for (int sig : kCrashSignals) Take(sig, OnCrash);
     Take(SIGWINCH, OnResize);
     Take(SIGTSTP, OnSuspend);
@@ -131,7 +162,7 @@ bool InstallTerminalSignals() {
 }
 
 void RemoveTerminalSignals() {
-    for (int sig : kEndSignals) GiveBack(sig);
+    ForEachEndSignal(GiveBack);
     for (int sig : kCrashSignals) GiveBack(sig);
     GiveBack(SIGWINCH);
     GiveBack(SIGTSTP);

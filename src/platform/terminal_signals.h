@@ -1,8 +1,9 @@
-// The signals a full-screen terminal program answers: Ctrl-C, SIGTERM, SIGHUP
-// and SIGQUIT ask the console to end (breakRequested with an exit code),
-// resize, suspend and resume are flagged for the backend, and each of them
-// makes a wake-up descriptor readable so a blocking wait returns at once.
-// A crash puts the terminal back from bytes and modes saved in advance.
+// The signals a full-screen terminal program answers: Ctrl-C and every other
+// signal that would end the process ask the console to end (breakRequested
+// with an exit code: 255 for Ctrl-C, else 128 + the signal), resize, suspend
+// and resume are flagged for the backend, and each of them makes a wake-up
+// descriptor readable so a blocking wait returns at once. A crash puts the
+// terminal back from bytes and modes saved in advance.
 #pragma once
 
 #include <csignal>

@@ -6,6 +6,7 @@
 #include "screenkit/saved_screen.h"
 #include "shell/catalog_location.h"
 #include "viewer/line_counter.h"
+#include "viewer/page_display.h"
 #include "viewer/viewer_state.h"
 
 namespace lorvan {
@@ -23,6 +24,7 @@ void ResetProgram(ConsoleBackend* backend, const ProgramOptions& options) {
     ResetLineCounter();
     ResetCatalogLocation();
     ResetSavedScreen();
+    ResetPageDisplay();
 }
 
 }  // namespace lorvan

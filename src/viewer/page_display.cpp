@@ -2,6 +2,7 @@
 // go through the console's teletype output.
 #include "viewer/page_display.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/console.h"
@@ -25,7 +26,43 @@ void DrawSpan(uint16_t pos, uint16_t count, uint16_t limit, void (*put)()) {
 // Names from the file system may hold control bytes: shown as glyphs, never obeyed.
 void WriteName(std::string_view text) { WriteGlyphs(text); }
 
+// The line number's own columns; a longer number runs left from column 80.
+constexpr int kNumberFirst = 72;
+constexpr int kNumberLast = 79;
+
+// Row 1 as the title line left it, and the columns the number shown last
+// covers, so that a shorter number puts the title's cells back where a long
+// one ran over them (columns 80 and left of 72).
+uint8_t titleCells[kScreenColumns * 2];
+bool titleKept = false;
+int numberLeft = kNumberFirst;
+int numberRight = kNumberLast;
+
+void KeepTitleCells() {
+    std::copy_n(CellAt(1, 1), sizeof titleCells, titleCells);
+    titleKept = true;
+    numberLeft = kNumberFirst;
+    numberRight = kNumberLast;
+}
+
+void PutBackTitleAroundNumber() {
+    for (int column = numberLeft; column <= numberRight; ++column) {
+        if (column >= kNumberFirst && column <= kNumberLast) continue;
+        uint8_t* cell = CellAt(column, 1);
+        cell[0] = titleCells[(column - 1) * 2];
+        cell[1] = titleCells[(column - 1) * 2 + 1];
+    }
+    numberLeft = kNumberFirst;
+    numberRight = kNumberLast;
+}
+
 }  // namespace
+
+void ResetPageDisplay() {
+    titleKept = false;
+    numberLeft = kNumberFirst;
+    numberRight = kNumberLast;
+}
 
 void PutCell() {
     *CellAt(viewer.drawColumn, viewer.drawRow) = viewer.textBuffer[viewer.drawPosition];
@@ -72,15 +109,20 @@ void DrawPage() {
 }
 
 void ShowLineNumber() {
+    // Row 1 as it stands counts as the title when none was drawn.
+    if (!titleKept) KeepTitleCells();
+    PutBackTitleAroundNumber();
     SetScreenWindow();
-    MoveCursor(72, 1);
+    MoveCursor(kNumberFirst, 1);
     SetHighlightColours();
     char digits[24];
     const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(viewer.bottomLineNumber));
-    if (n > 8) {
+    if (n > kNumberLast - kNumberFirst + 1) {
         // More than eight digits: the number runs left over the end of the
         // title so that it is shown whole and row 2 stays untouched.
-        MoveCursor(kScreenColumns - n + 1, 1);
+        numberLeft = kScreenColumns - n + 1;
+        numberRight = kScreenColumns;
+        MoveCursor(numberLeft, 1);
         WriteText(std::string_view(digits, n));
     } else {
         WriteText(std::string_view(digits, n));
@@ -100,6 +142,7 @@ void DrawTitleLine(const std::string& dir) {
     if (title.size() > 79) title.resize(79);
     WriteName(title);
     SetNormalColours();
+    KeepTitleCells();
 }
 
 void DrawKeyBar() {

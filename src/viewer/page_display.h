@@ -11,6 +11,9 @@ namespace lorvan {
 inline constexpr std::string_view kKeyBarText =
     " F1=informatie  Z=zoeken  V=verderzoeken  PgUp/PgDn/Home/End=blader  ESC=DOS  ";
 
+// Forgets the title cells kept for the line number, as a fresh program has it.
+void ResetPageDisplay();
+
 void PutCell();
 void PutBrightCell();
 void PutHitCell();

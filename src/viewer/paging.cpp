@@ -98,7 +98,9 @@ void GoHome() {
         return;
     }
     if (viewer.windowOffset != 0) {
-        LoadWindow(0, viewer.opOk, 1);
+        // A window without a single line (the file emptied meanwhile) could
+        // hold no page: that is a failed read too.
+        LoadWindow(0, viewer.opOk, 1, 1);
         if (!viewer.opOk) {
             ShowMessage(" File kon niet gelezen worden. Home kan niet uitgevoerd worden.");
             return;
@@ -130,7 +132,12 @@ void GoEnd() {
         }
         return;
     }
-    if (!WindowHoldsFileEnd()) {
+    // A window counts as the end window only when its lines reach the known
+    // last line: a file that shrank under the viewer can make any window look
+    // as if it held the end, and End then reads, and fails, as any reload.
+    const bool endInWindow =
+        WindowHoldsFileEnd() && viewer.windowFirstLine + viewer.lineCount - 1 >= viewer.totalLines;
+    if (!endInWindow) {
         const int64_t d = std::max<int64_t>((viewer.totalLines - kEndLead) / kPageLines, 1);
         if (d <= kCheckpoints) {
             LoadWindowFromLine(kPageLines * d, static_cast<int>(viewer.totalLines - kPageLines * d + 1));

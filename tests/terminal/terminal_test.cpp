@@ -229,15 +229,59 @@ TEST_F(LorvanTerminal, EndingSignalsGiveTheirCodesAndRestoreTheTerminal) {
     }
 }
 
+// Any other signal whose default is to end the process ends it the same way:
+// the terminal given back first, then the exit code 128 + the signal.
+TEST_F(LorvanTerminal, EveryOtherEndingSignalRestoresTheTerminalFirst) {
+    const int signals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ,
+                           SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX};
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    for (int sig : signals) {
+        SCOPED_TRACE("signal " + std::to_string(sig));
+        TerminalSession s;
+        ASSERT_TRUE(Launched(s, Lorvan(dir)));
+        s.SendSignal(sig);
+        const auto exit = s.WaitForExit(kTimeout);
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(128 + sig, *exit);
+        EXPECT_FALSE(s.AlternateScreen());
+        EXPECT_TRUE(s.CursorVisible());
+        EXPECT_TRUE(s.ModesRestored());
+    }
+}
+
+// Whoever started the program with a signal ignored (nohup, a shell's
+// background job) keeps it ignored.
+TEST_F(LorvanTerminal, ASignalIgnoredAtStartStaysIgnored) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    LaunchOptions options = Lorvan(dir);
+    options.ignoredSignals = {SIGTERM, SIGUSR1, SIGPIPE};
+    ASSERT_TRUE(Launched(session, options));
+    for (int sig : options.ignoredSignals) session.SendSignal(sig);
+    session.Press(Key::kPageDown);  // read only after the signals came
+    EXPECT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "40"; }, kTimeout))
+        << session.ScreenText();
+    EXPECT_TRUE(session.Running());
+    session.Press(Key::kEscape);
+    ASSERT_TRUE(session.WaitForText(25, kQuitQuestion, kTimeout));
+    session.Type("j");
+    ExpectExit(0);
+}
+
 TEST_F(LorvanTerminal, ACrashStillRestoresTheTerminal) {
     dir.Write("VORDANE.VDN", NumberedLines(40));
-    ASSERT_TRUE(Launched(session, Lorvan(dir)));
-    session.SendSignal(SIGSEGV);
-    const auto exit = session.WaitForExit(kTimeout);
-    ASSERT_TRUE(exit.has_value());
-    // The death is the signal's own (or a sanitizer's report): never success.
-    EXPECT_NE(0, *exit);
-    ExpectTerminalRestored();
+    for (int sig : {SIGSEGV, SIGABRT, SIGTRAP, SIGSYS}) {
+        SCOPED_TRACE("signal " + std::to_string(sig));
+        TerminalSession s;
+        ASSERT_TRUE(Launched(s, Lorvan(dir)));
+        s.SendSignal(sig);
+        const auto exit = s.WaitForExit(kTimeout);
+        ASSERT_TRUE(exit.has_value());
+        // The death is the signal's own (or a sanitizer's report): never success.
+        EXPECT_NE(0, *exit);
+        EXPECT_FALSE(s.AlternateScreen());
+        EXPECT_TRUE(s.CursorVisible());
+        EXPECT_TRUE(s.ModesRestored());
+    }
 }
 
 TEST_F(LorvanTerminal, CtrlCEndsWhileAMessageWaits) {

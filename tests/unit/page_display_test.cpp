@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
@@ -102,13 +103,49 @@ TEST_F(PageDisplayTest, LineNumberIsLeftAlignedInColumns72To79) {
     }
 }
 
-TEST_F(PageDisplayTest, NumbersOfMoreThanEightDigitsRunLeftAndLeaveRowTwoAlone) {
-    Start();
-    console.cells[CellOffset(1, 2)] = 'x';
-    viewer.bottomLineNumber = 1234567890;
-    ShowLineNumber();
-    EXPECT_EQ("1234567890", Row(1, 71, 80));
-    EXPECT_EQ('x', Row(2, 1, 1)[0]);
+// A number of more than eight digits ends in column 80 and runs left over
+// the title; the next number puts back every title cell the long one covered.
+TEST_F(PageDisplayTest, ALongNumberLeavesNothingBehindForTheNextOne) {
+    const struct {
+        const char* what;
+        std::string dir;
+    } titles[] = {
+        {"title to column 80", "/catalogi/" + std::string(57, 'd') + "/"},
+        {"short title", "/c/"},
+    };
+    const int64_t numbers[] = {1234567890, 100000010, 99999987, 23, 12345678901, 7, 999999999, 1234567890, 8};
+    for (const auto& t : titles) {
+        SCOPED_TRACE(t.what);
+        Start();
+        viewer.fileName = "VORDANE.VDN";
+        viewer.fileDateText = "14-03-1994";
+        SetTextWindow(1, 1, 80, 25);
+        DrawTitleLine(t.dir);
+        SetTextWindow(1, 2, 80, 24);
+        const std::string title = Row(1);
+        ASSERT_EQ(t.dir.size() > 10, title.back() != ' ') << title;
+        std::vector<uint8_t> titleAttrs;
+        for (int c = 1; c <= 80; ++c) titleAttrs.push_back(Attr(c, 1));
+        console.cells[CellOffset(1, 2)] = 'x';
+        for (int64_t number : numbers) {
+            SCOPED_TRACE(number);
+            viewer.bottomLineNumber = number;
+            ShowLineNumber();
+            const std::string digits = std::to_string(number);
+            const int width = static_cast<int>(digits.size());
+            // The cells of the number: columns 72 to 79, or ending in column 80.
+            const int from = width > 8 ? 81 - width : 72;
+            const int to = width > 8 ? 80 : 79;
+            std::string expected = title;
+            expected.replace(from - 1, to - from + 1, digits + std::string(to - from + 1 - width, ' '));
+            EXPECT_EQ(expected, Row(1));
+            for (int c = 1; c <= 80; ++c) {
+                EXPECT_EQ(c >= from && c <= to ? 0x0E : titleAttrs[c - 1], Attr(c, 1)) << "column " << c;
+            }
+            EXPECT_EQ('x', Row(2, 1, 1)[0]);
+            EXPECT_EQ(2, console.windowTop);
+        }
+    }
 }
 
 TEST_F(PageDisplayTest, KeyBarFillsColumnsOneTo78AndBlanksColumn80) {

@@ -3,6 +3,8 @@
 // command works once the file can be read again.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +90,49 @@ TEST_F(PagingFailuresTest, EachFailedLoadShowsItsMessageAndChangesNothing) {
         EXPECT_TRUE(c.command());
         EXPECT_TRUE(backend.messages.empty());
         ExpectPageAt(c.bottomWhenRead);
+    }
+}
+
+// The file cut to nothing while it is viewed: a reload now yields no line at
+// all, which is a failed read like any other. The page stays, held by its
+// window, so the lines in memory can still be moved through.
+TEST_F(PagingFailuresTest, AFileEmptiedWhileViewedFailsTheReloadsOfHomeAndEnd) {
+    const std::string kHomeFailed = " File kon niet gelezen worden. Home kan niet uitgevoerd worden.";
+    const std::string kKnownEndFailed = " File kon verderop niet gelezen worden. End kan niet uitgevoerd worden.";
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> command;
+        std::vector<std::string> messages;
+        int64_t bottom;
+    };
+    const Case cases[] = {
+        {"Home", [] { GoTo(2000); }, GoHome, {kHomeFailed}, 2000},
+        {"End the first time", [] { GoTo(100); }, GoEnd,
+         {" File kon verderop niet gelezen worden.",
+          " File kon verderop niet gelezen worden. END kan niet uitgevoerd worden."}, 100},
+        {"End once the end is known", [] { GoEnd(), GoTo(100); }, GoEnd, {kKnownEndFailed}, 100},
+        {"End once known, after Home failed", [] { GoEnd(), GoTo(2000); }, [] { GoHome(), GoEnd(); },
+         {kHomeFailed, kKnownEndFailed}, 2000},
+        {"Home twice", [] { GoTo(2000); }, [] { GoHome(), GoHome(); }, {kHomeFailed, kHomeFailed}, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(NumberedLines(3000));
+        c.before();
+        const int64_t offset = viewer.windowOffset;
+        ASSERT_EQ(0, truncate((dir.path() + "f.txt").c_str(), 0));
+        backend.messages.clear();
+        backend.bells = 0;
+        c.command();
+        EXPECT_EQ(c.messages, backend.messages);
+        EXPECT_EQ(0, backend.bells);
+        EXPECT_EQ(offset, viewer.windowOffset);
+        ExpectPageAt(c.bottom);
+        LineUp();
+        EXPECT_EQ(0, backend.bells);
+        ExpectPageAt(c.bottom - 1);
+        dir.Write("f.txt", NumberedLines(3000));  // whole again for the next case
     }
 }
 
