@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "terminal/vterm_harness.h"
 
 namespace {
@@ -373,8 +374,8 @@ int main(int argc, char** argv) {
     if (facts.screenLines < kLastKept + 23) Die("the catalog is too small for the benchmark");
 
     // The viewer shows VORDANE.VDN of its current directory.
-    std::string dir = (std::filesystem::temp_directory_path() / "lorvan-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) Die("mkdtemp");
+    const lorvan::test::TempDir here;
+    const std::string& dir = here.path();
     if (symlink(catalog.c_str(), (dir + "/VORDANE.VDN").c_str()) != 0) Die("symlink");
 
     std::vector<double> first, firstEnd, endAgain, home, pageUp, pageUpBack, lessFirst, lessEnd, wcTime, escape;
@@ -408,7 +409,6 @@ int main(int argc, char** argv) {
         wcKb = std::max(wcKb, w.peakKb);
         wcCount = w.count;
     }
-    std::filesystem::remove_all(dir);
 
     const double f = Median(first), e1 = Median(firstEnd), e2 = Median(endAgain), h = Median(home),
                  p = Median(pageUp), pb = Median(pageUpBack), lf = Median(lessFirst), le = Median(lessEnd),

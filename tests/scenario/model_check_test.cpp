@@ -188,10 +188,8 @@ private:
 
     // The title's number, or -1 when columns 72-79 hold something else.
     static int64_t TitleNumber(const ConsoleView& view) {
-        const std::string field = ScreenText(*view.cells, 1, 72, 79);
-        if (field.empty()) return 0;  // an empty file never shows a number
-        if (field.find_first_not_of("0123456789") != std::string::npos) return -1;
-        return std::stoll(field);
+        if (ScreenText(*view.cells, 1, 72, 80).empty()) return 0;  // an empty file never shows a number
+        return test::TitleNumber(*view.cells);
     }
 
     // Rows 2-24 against the splitter's lines ending at the title's number, and

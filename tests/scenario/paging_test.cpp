@@ -22,7 +22,7 @@ namespace {
 // File offset of line n of NumberedLines().
 int64_t OffsetOf(int n) { return static_cast<int64_t>(NumberedLines(n - 1).size()); }
 
-int64_t TitleNumber(const ScenarioResult& screen) { return std::stoll(screen.Row(1).substr(71, 8)); }
+int64_t TitleNumber(const ScenarioResult& screen) { return test::TitleNumber(screen.cells); }
 
 // Rows 2-24 show the numbered lines ending at `bottom` (all lines when fewer).
 void ExpectNumberedPage(const ScenarioResult& screen, int64_t bottom) {

@@ -1,6 +1,6 @@
 // Start-up in directories where something is wrong with the catalog: what the
-// title, the page and row 25 show, that the key dismissing the message is
-// carried out as the first command, and that F1 puts every cell back.
+// title, the page and row 25 show, and that the key dismissing the message is
+// carried out as the first command.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,31 +25,6 @@ const std::string kQuitQuestion = "Stoppen met LORVAN. Zeker weten? (j/n) ";
 const std::string kUnknownDate = std::string("??-") + "??-??";
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
-// A run that keeps what the user saw after each key, and the screen as it
-// stood when each key was taken.
-struct RecordedRun {
-    ScenarioResult result;
-    WaitScreens waits;
-    std::vector<ScreenCells> taken;  // taken[i]: the screen when key i was taken
-
-    // Row of what the user saw after `keys` keys (0: the first screen).
-    std::string Row(size_t keys, int row) const { return waits.At(keys).Text(row); }
-};
-
-// beforeKey(i) runs just before key i is handed to the program.
-RecordedRun RunRecorded(const TempDir& dir, const std::vector<ScriptStep>& script,
-                        std::function<void(size_t)> beforeKey = nullptr) {
-    RecordedRun run;
-    run.result = RunScenario(
-        dir.path(), script, 3,
-        [&](const ConsoleView& view, size_t key) {
-            if (beforeKey) beforeKey(key);
-            run.taken.push_back(console.cells);
-        },
-        run.waits.Probe());
-    return run;
-}
 
 class StartupFailureTest : public FreshProgramTest {
 protected:
@@ -150,88 +125,6 @@ TEST_F(StartupFailureTest, CatalogThatCannotBeOpenedOrRead) {
         EXPECT_EQ(" File " + here.path() + "VORDANE.VDN" + fc.message, run.Row(0, 25));
         ExpectQuitAfter(run, 0);
     }
-}
-
-// ---------------------------------------------------------------------------
-// F1 over a page with bright and hit cells.
-
-// Brightens part of the second line on screen and marks three of its
-// characters as a hit, as a search hit page does.
-void HighlightRow3() {
-    viewer.drawRow = 3;
-    viewer.drawColumn = 1;
-    const LineEntry& line = viewer.lineTable[viewer.bottomLine - 21];
-    DrawBrightSpan(line.first, 8, 80);
-    viewer.drawColumn = 3;
-    DrawHitSpan(line.first + 2, 3, 80);
-}
-
-struct InfoKeyCase {
-    const char* what;
-    KeyEvent key;
-};
-
-const InfoKeyCase kInfoKeys[] = {
-    {"letter z", Ch('z')},
-    {"letter g", Ch('G')},
-    {"down arrow", kDown},
-    {"PgDn", kPgDn},
-    {"End", kEnd},
-    {"F1 again", kF1},
-    {"ESC", kEsc},
-    // Scan codes that are letter commands as plain bytes (G, R, Z): a scan
-    // code left behind would start one.
-    {"Home", kHome},
-    {"Ins", kIns},
-    {"shift F7", Ext(0x5A)},
-};
-
-TEST_F(StartupFailureTest, InfoScreenPutsBackEveryCellAndSwallowsItsKey) {
-    dir.Write("VORDANE.VDN", NumberedLines(100, "catalogus regel "));
-    for (const InfoKeyCase& k : kInfoKeys) {
-        SCOPED_TRACE(k.what);
-        // F1, the key that closes the screen, then quit.
-        const RecordedRun run = RunRecorded(dir, Steps({kF1, k.key}) + Quit(), [](size_t key) {
-            if (key == 0) HighlightRow3();
-        });
-        ASSERT_EQ(4u, run.taken.size());
-        const ScreenCells& page = run.taken[0];
-        ASSERT_EQ(0x1F, page[CellOffset(1, 3) + 1]);  // the highlighting is there
-        ASSERT_EQ(0x0A, page[CellOffset(3, 3) + 1]);
-
-        // While shown: the frame over rows 2-24, title and key bar around it.
-        const ScreenCells info = run.waits.At(1).cells;
-        EXPECT_EQ(201, info[CellOffset(1, 2)]);
-        EXPECT_EQ(188, info[CellOffset(80, 24)]);
-        EXPECT_EQ(ScreenText(page, 1), ScreenText(info, 1));
-        EXPECT_EQ(ScreenText(page, 25), ScreenText(info, 25));
-
-        // After the key: every cell as before, so the page did not move and no
-        // question or search came up; ESC then asks to quit as usual.
-        const ScreenCells after = run.waits.At(2).cells;
-        for (int r = 1; r <= kScreenRows; ++r) {
-            for (int c = 1; c <= kScreenColumns; ++c) {
-                ASSERT_EQ(page[CellOffset(c, r)], after[CellOffset(c, r)]) << "(" << c << ", " << r << ")";
-                ASSERT_EQ(page[CellOffset(c, r) + 1], after[CellOffset(c, r) + 1]) << "(" << c << ", " << r << ")";
-            }
-        }
-        ExpectQuitAfter(run, 2);
-    }
-}
-
-// The next page after the screen closes is drawn in the normal colours.
-TEST_F(StartupFailureTest, PageAfterInfoScreenIsInNormalColours) {
-    dir.Write("VORDANE.VDN", NumberedLines(100, "line "));
-    const RecordedRun run = RunRecorded(dir, Steps({kF1, Ch('x'), kPgDn}) + Quit());
-    ASSERT_EQ(5u, run.taken.size());
-    const ScreenCells paged = run.waits.At(3).cells;
-    EXPECT_EQ("line 24", ScreenText(paged, 2));
-    for (int r = 2; r <= 24; ++r) {
-        for (int c = 1; c <= kScreenColumns; ++c) {
-            ASSERT_EQ(0x17, paged[CellOffset(c, r) + 1]) << "(" << c << ", " << r << ")";
-        }
-    }
-    ExpectQuitAfter(run, 3);
 }
 
 }  // namespace

@@ -107,4 +107,17 @@ ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>
     return result;
 }
 
+RecordedRun RunRecorded(const TempDir& dir, const std::vector<ScriptStep>& script,
+                        std::function<void(size_t)> beforeKey) {
+    RecordedRun run;
+    run.result = RunScenario(
+        dir.path(), script, 3,
+        [&](const ConsoleView& view, size_t key) {
+            if (beforeKey) beforeKey(key);
+            run.taken.push_back(console.cells);
+        },
+        run.waits.Probe());
+    return run;
+}
+
 }  // namespace lorvan::test

@@ -106,4 +106,19 @@ private:
     std::set<size_t> seen_;
 };
 
+// A run that keeps what the user saw after each key, and the screen as it
+// stood when each key was taken.
+struct RecordedRun {
+    ScenarioResult result;
+    WaitScreens waits;
+    std::vector<ScreenCells> taken;  // taken[i]: the screen when key i was taken
+
+    // Row of what the user saw after `keys` keys (0: the first screen).
+    std::string Row(size_t keys, int row) const { return waits.At(keys).Text(row); }
+};
+
+// beforeKey(i) runs just before key i is handed to the program.
+RecordedRun RunRecorded(const TempDir& dir, const std::vector<ScriptStep>& script,
+                        std::function<void(size_t)> beforeKey = nullptr);
+
 }  // namespace lorvan::test

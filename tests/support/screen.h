@@ -32,12 +32,12 @@ inline std::string ScreenText(const ScreenCells& cells, int row, int first = 1, 
     return WithoutTrailingBlanks(ScreenRow(cells, row, first, last));
 }
 
-// The number on the title line (columns 72-80), or -1 when there is none.
+// The number on the title line (its digits from column 72 on, blanks after
+// them), or -1 when columns 72-80 hold anything else.
 inline int64_t TitleNumber(const ScreenCells& cells) {
-    const std::string field = ScreenRow(cells, 1, 72, kScreenColumns);
-    const size_t start = field.find_first_not_of(' ');
-    if (start == std::string::npos || field[start] < '0' || field[start] > '9') return -1;
-    return std::stoll(field.substr(start));
+    const std::string field = WithoutTrailingBlanks(ScreenRow(cells, 1, 72, kScreenColumns));
+    if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoll(field);
 }
 
 // A character and an attribute for every cell.

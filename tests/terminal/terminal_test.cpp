@@ -10,34 +10,21 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "support/text_files.h"
 #include "terminal/vterm_harness.h"
+#include "viewer/page_display.h"
 
 namespace lorvan::termtest {
 namespace {
 
 using test::NumberedLines;
+using test::TempDir;
 
 constexpr double kTimeout = 10.0;  // generous: these check behaviour, not speed
-constexpr char kKeyBar[] = " F1=informatie  Z=zoeken  V=verderzoeken  PgUp/PgDn/Home/End=blader  ESC=DOS  ";
+const std::string kKeyBar(kKeyBarText);
 constexpr char kQuitQuestion[] = "Stoppen met LORVAN. Zeker weten? (j/n)";
 constexpr char kNoFiles[] = "Geen files gevonden";
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/lorvan-term-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
-    void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-    }
-
-private:
-    std::string path_;
-};
 
 LaunchOptions Lorvan(const TempDir& dir, const std::string& term = "xterm-256color", int rows = 25,
                      int columns = 80) {

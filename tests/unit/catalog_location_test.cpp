@@ -21,6 +21,7 @@
 #include "platform/scripted_backend.h"
 #include "screenkit/saved_screen.h"
 #include "support/fresh_program.h"
+#include "support/special_files.h"
 #include "support/scenario.h"
 #include "support/screen.h"
 #include "viewer/viewer_state.h"
@@ -174,28 +175,12 @@ void WriteDated(const std::string& path, int year, int month, int day) {
     ASSERT_NE(nullptr, f);
     std::fputs("text\n", f);
     std::fclose(f);
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = 12;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    const timeval times[2] = {{t, 0}, {t, 0}};
-    ASSERT_EQ(0, utimes(path.c_str(), times));
+    test::SetModified(path, test::LocalTime(year, month, day));
 }
 
-void MakeFifo(const std::string& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); }
-void MakeLink(const std::string& target, const std::string& path) { ASSERT_EQ(0, symlink(target.c_str(), path.c_str())); }
-void MakeSocket(const std::string& path) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
-    close(fd);
-}
+using test::MakeFifo;
+using test::MakeLink;
+using test::MakeSocket;
 
 // Runs each test in a fresh temporary directory as the current directory.
 class DirectoryFixture : public ScreenFixture {

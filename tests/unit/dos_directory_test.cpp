@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fresh_program.h"
+#include "support/special_files.h"
 #include "support/scenario.h"
 
 namespace lorvan {
@@ -56,10 +57,10 @@ protected:
         chmod(Write("ro.dat").c_str(), 0444);
         ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((dir + "/.git").c_str(), 0755), 0);
-        ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);
-        ASSERT_EQ(symlink("nowhere", (dir + "/dangling").c_str()), 0);
-        ASSERT_EQ(symlink("sub", (dir + "/tosub").c_str()), 0);
-        ASSERT_EQ(symlink("b.txt", (dir + "/tofile").c_str()), 0);
+        test::MakeFifo(dir + "/pipe");
+        test::MakeLink("nowhere", dir + "/dangling");
+        test::MakeLink("sub", dir + "/tosub");
+        test::MakeLink("b.txt", dir + "/tofile");
     }
 
     // Every entry one search returns, in the order it returns them.
@@ -114,20 +115,9 @@ TEST_F(DosDirectoryTest, RequestDecidesWhichEntriesQualify) {
 
 TEST_F(DosDirectoryTest, RecordCarriesSizeAndDateOfTheEntry) {
     const std::string path = Write("data.bin", std::string(1234, 'z'));
-    struct tm t {};
-    t.tm_year = 1994 - 1900;
-    t.tm_mon = 6 - 1;
-    t.tm_mday = 17;
-    t.tm_hour = 9;
-    t.tm_min = 41;
-    t.tm_sec = 31;
-    t.tm_isdst = -1;
-    const time_t when = mktime(&t);
-    const struct timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    test::SetModified(path, test::LocalTime(1994, 6, 17, 9, 41, 31));
     ASSERT_EQ(mkdir((dir + "/old").c_str(), 0755), 0);
-    const struct timespec epoch[2] = {{0, 0}, {0, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/old").c_str(), epoch, 0), 0);
+    test::SetModified(dir + "/old", 0);
 
     SearchRecord record;
     FindFirst(dir + "/DATA.BIN", 0, record);

@@ -77,14 +77,15 @@ TEST_F(PagingFailuresTest, EachFailedLoadShowsItsMessageAndChangesNothing) {
         Start(NumberedLines(3000));
         c.before();
         const int64_t offset = viewer.windowOffset;
+        const int64_t totalBefore = viewer.totalLines;
         backend.messages.clear();
         Faults().fails = [](FileOp op, uint64_t) { return op == FileOp::Read; };
         EXPECT_EQ(c.ok, c.command());
         EXPECT_EQ(c.messages, backend.messages);
         EXPECT_EQ(offset, viewer.windowOffset);
         ExpectPageAt(c.bottom);
-        // Only a successful End learns the number of lines.
-        EXPECT_EQ(std::string(c.name) == "End once the end is known" ? 3000 : -1, viewer.totalLines);
+        // Only a successful End learns the number of lines; a failed one forgets nothing.
+        EXPECT_EQ(totalBefore, viewer.totalLines);
         Faults().Reset();
         backend.messages.clear();
         EXPECT_TRUE(c.command());
