@@ -13,6 +13,7 @@
 #include "screenkit/video.h"
 #include "search/hit_page.h"
 #include "search/match_scan.h"
+#include "support/fresh_program.h"
 #include "support/scenario.h"
 #include "support/screen.h"
 #include "support/text_files.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr uint8_t kNormal = 0x17, kBright = 0x1F;
 
-class HitPageTest : public ::testing::Test {
+class HitPageTest : public test::FreshProgramTest {
 protected:
     void TearDown() override { CloseViewedFile(); }
 
@@ -34,10 +35,8 @@ protected:
     void Start(const std::string& bytes, uint8_t mode = 3, int64_t firstLine = 1) {
         CloseViewedFile();
         backend = std::make_unique<ScriptedBackend>(std::vector<ScriptStep>{}, mode);
-        StartConsole(backend.get());
-        ResetViewerState();
+        test::StartFreshProgram(backend.get());
         ReadVideoMode(viewer.videoMode);
-        InitPageDisplay();
         contents = bytes;
         lines = SplitWhole(bytes);
         dir.Write("f.txt", bytes);

@@ -18,7 +18,8 @@
 #include "support/scenario.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
-#include "viewer_driver.h"
+#include "support/fresh_program.h"
+#include "support/viewer_driver.h"
 
 namespace lorvan::test {
 namespace {
@@ -99,12 +100,12 @@ TEST(UpperCaseTest, OnlyAToZFold) {
     EXPECT_EQ(0xE1, UpperCaseChar(0xE1));
 }
 
-class ScanTest : public ::testing::Test {
+class ScanTest : public test::FreshProgramTest {
 protected:
-    void SetUp() override { ResetViewerState(); }
+    void SetUp() override { test::StartFreshProgram(nullptr); }
     void TearDown() override {
         CloseViewedFile();
-        ResetViewerState();
+        test::StartFreshProgram(nullptr);  // the text buffer points into the guard no more
     }
     // `bytes` at positions 1 on, and '#' up to endPos - 1; endPos, or the
     // position after the bytes when they reach further, lies on the guard page.
@@ -205,7 +206,7 @@ class ScanWindowTest : public ScanTest {
 protected:
     void Load(const std::string& bytes) {
         backend = std::make_unique<ScriptedBackend>(std::vector<ScriptStep>{});
-        StartConsole(backend.get());
+        test::StartFreshProgram(backend.get());
         dir.Write("f.txt", bytes);
         bool ok = false;
         OpenViewedFile(dir.path(), "f.txt", ok);
