@@ -277,5 +277,33 @@ TEST(AutoScrollCommandTest, DirectionChangesAndStops) {
     }
 }
 
+TEST(AutoScrollCommandTest, AFailedReloadIsToldAndTheKeyThatDismissesItStops) {
+    TempDir dir;
+    dir.Write("VORDANE.VDN", NumberedLines(3000));
+    Messages m;
+    bool failReads = false;
+    dosFaults.fails = [&](DosOperation op, uint64_t) { return failReads && op == DosOperation::Read; };
+    WaitScreens waits;
+    auto wait = waits.Probe();
+    auto note = m.recorder.Probe();
+    // With every read failing the scrolling would go on to the window's last
+    // line, 230; the ESC that dismisses the message at line 207 stops it there.
+    RunScenario(
+        dir.path(),
+        Fastest() + Steps({Ch('r'), kDown}) + Later(uint64_t{1} << 40, kEsc) + Later(uint64_t{1} << 40, Ch('x')) +
+            Quit(),
+        3,
+        [&](const ConsoleView&, size_t taken) { failReads = taken == 6; },
+        [&](const ConsoleView& view, size_t taken) {
+            wait(view, taken);
+            note(view, taken);
+        });
+    ResetDosFaults();
+    EXPECT_TRUE(m.Saw(" File kon verderop niet gelezen worden."));
+    EXPECT_EQ(" File kon verderop niet gelezen worden.", waits.At(7).Text(25));
+    ExpectNumberedPage(waits.At(8), 207);
+    ExpectKeyBar(waits.At(8));
+}
+
 }  // namespace
 }  // namespace lorvan::test
