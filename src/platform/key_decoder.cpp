@@ -10,6 +10,10 @@ namespace lorvan {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kDel = 0x7F;
+// The terminal's bracketed paste: ESC [ 200 ~ text ESC [ 201 ~.
+constexpr int kPasteStart = 200;
+constexpr int kPasteEnd = 201;
 
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
@@ -101,7 +105,11 @@ void KeyDecoder::FeedByte(uint8_t b) {
         FeedPlain(b);
     } else if (pending_[0] == kEsc) {
         pending_[pendingLength_++] = b;
-        switch (DecodeEscape()) {
+        const size_t queuedBefore = queueCount_;
+        const Escape result = DecodeEscape();
+        // A sequence inside a paste is no key: the keys it made are taken back.
+        if (pasting_ && result == Escape::kDone) queueCount_ = queuedBefore;
+        switch (result) {
             case Escape::kIncomplete:
                 // A sequence that never ends is swallowed rather than kept.
                 if (pendingLength_ == kMaxSequence) ClearPending();
@@ -130,7 +138,7 @@ void KeyDecoder::FeedPlain(uint8_t b) {
     if (b == kEsc || Utf8Length(b) > 0) {
         pending_[0] = b;
         pendingLength_ = 1;
-    } else if (b == 0x7F) {
+    } else if (b == kDel) {
         PushChar(8);  // most terminals send DEL for Backspace
     } else if (b == 0 || b >= 0x80) {
         // A 0 byte would read as the start of an extended key; a stray
@@ -155,7 +163,11 @@ void KeyDecoder::FeedUtf8(uint8_t b) {
     const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
     const bool invalid = overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF;
     if (invalid) return;
-    if (const auto byte = ByteForGlyph(cp)) PushChar(*byte);
+    // Only the bytes the editor takes as characters: the picture glyphs of
+    // 1-31 would arrive as control keys (the left arrow as ESC, the note as
+    // Enter), and 255 is no character.
+    const auto byte = ByteForGlyph(cp);
+    if (byte && *byte >= 32 && *byte <= 254) PushChar(*byte);
 }
 
 bool KeyDecoder::TableMatch() {
@@ -208,6 +220,10 @@ KeyDecoder::Escape KeyDecoder::DecodeControlSequence() {
     for (size_t i = 2; i < pendingLength_ - 1 && pending_[i] >= '0' && pending_[i] <= '9'; ++i) {
         first = first * 10 + (pending_[i] - '0');
     }
+    if (last == '~' && (first == kPasteStart || first == kPasteEnd)) {
+        pasting_ = first == kPasteStart;
+        return Escape::kDone;
+    }
     uint8_t s = 0;
     if (last == '~' || last == '$' || last == '^' || last == '@') {
         s = ScanForTildeNumber(first);
@@ -255,6 +271,9 @@ void KeyDecoder::ReleaseEscape() {
 }
 
 void KeyDecoder::Push(KeyEvent key) {
+    // Pasted text enters as characters only: its line ends, tabs and other
+    // control bytes neither end a question nor start a command.
+    if (pasting_ && (key.character < 32 || key.character == kDel)) return;
     if (queueCount_ == queue_.size()) return;  // typed too far ahead: dropped, as a full keyboard buffer does
     queue_[(queueHead_ + queueCount_) % queue_.size()] = key;
     ++queueCount_;

@@ -2,7 +2,9 @@
 // character, or 0 and a scan code for F1-F12, arrows, PgUp/PgDn, Home/End,
 // Ins/Del. Typed UTF-8 becomes its code page 437 byte (others are dropped),
 // escape sequences it does not know are swallowed whole, never passed on as
-// keys. Pure: the caller reads the terminal and says when a pause ended a lone ESC.
+// keys. Bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) gives only the pasted
+// characters, never a control key. Pure: the caller reads the terminal and
+// says when a pause ended a lone ESC.
 #pragma once
 
 #include <array>
@@ -32,6 +34,8 @@ public:
     void FlushPending();
 
     bool HasKey() const { return queueCount_ > 0; }
+    // Between the start and the end of a bracketed paste.
+    bool Pasting() const { return pasting_; }
     // The oldest decoded key; only when HasKey().
     KeyEvent TakeKey();
 
@@ -69,6 +73,8 @@ private:
     std::array<KeyEvent, kQueueSize> queue_{};
     size_t queueHead_ = 0;
     size_t queueCount_ = 0;
+
+    bool pasting_ = false;
 };
 
 }  // namespace lorvan

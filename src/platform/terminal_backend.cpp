@@ -83,6 +83,24 @@ std::string WithoutPadding(const std::string& s) {
     return out;
 }
 
+// Bracketed paste: the terminal marks pasted text, so that the line ends in
+// it cannot end a question or a paste start a command.
+constexpr char kPasteModeOn[] = "\x1b[?2004h";
+constexpr char kPasteModeOff[] = "\x1b[?2004l";
+
+// Straight to the terminal, past the screen library's buffer (which is
+// empty whenever this is called: before the first draw, after endwin).
+void WriteRaw(const char* bytes) {
+    size_t left = std::strlen(bytes);
+    while (left > 0) {
+        const ssize_t n = write(STDOUT_FILENO, bytes, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
 // Terminal line of a screen row, or -1 when it does not fit. On fewer than
 // 25 lines row 25 (questions, messages, prompts) takes the last line.
 int TerminalLine(int row, int lines) {
@@ -138,6 +156,7 @@ bool TerminalBackend::Start() {
         glyphs_[b] = wcwidth(glyph) == 1 ? glyph : L'?';
     }
     if (haveShellModes) SaveCrashRestore(shellModes);
+    WriteRaw(kPasteModeOn);
     started_ = true;
     activeBackend = this;
     static bool exitHookSet = false;
@@ -154,6 +173,7 @@ void TerminalBackend::Shutdown() {
     if (activeBackend == this) activeBackend = nullptr;
     curs_set(1);
     endwin();  // shell modes, keypad and normal screen back
+    WriteRaw(kPasteModeOff);
     delscreen(AsScreen(screen_));
     screen_ = nullptr;
     RemoveTerminalSignals();
@@ -189,6 +209,7 @@ void TerminalBackend::LoadKeySequences() {
 void TerminalBackend::SaveCrashRestore(const termios& shellModes) {
     std::string bytes;
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) bytes += WithoutPadding(Capability(name));
+    bytes += kPasteModeOff;
     SetCrashRestore(bytes, shellModes);
 }
 
@@ -372,7 +393,9 @@ void TerminalBackend::Resize() {
 
 void TerminalBackend::Suspend() {
     endwin();  // the shell gets its modes and its screen while we are stopped
+    WriteRaw(kPasteModeOff);
     StopSelf();
+    WriteRaw(kPasteModeOn);
     // The next refresh takes the terminal back (modes, keypad, screen).
     resumePending = 0;
     cursorState_ = -1;

@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "shell/info_screen.h"
+#include "viewer/line_commands.h"
 #include "viewer/page_display.h"
 #include "viewer/paging.h"
 #include "viewer/viewer_state.h"
@@ -32,6 +33,9 @@ constexpr KeyBinding kExtendedKeys[] = {
 
 // Plain keys, upper and lower case alike.
 constexpr KeyBinding kPlainKeys[] = {
+    {'G', GoToLineCommand},
+    {'R', AutoScrollCommand},
+    {'S', ScrollSpeedCommand},
     {0, nullptr},
 };
 

@@ -461,5 +461,34 @@ TEST_F(LorvanTerminal, CtrlZSuspendsAndFgRedraws) {
     session.WaitForExit(kTimeout);
 }
 
+TEST_F(LorvanTerminal, APasteIsTypedTextWhoseLineEndsEndNothing) {
+    dir.Write("VORDANE.VDN", NumberedLines(3000));
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    EXPECT_NE(std::string::npos, session.Output().find("\x1b[?2004h")) << "bracketed paste on";
+    session.Type("g");
+    ASSERT_TRUE(session.WaitForText(25, "Naar Regel?", kTimeout)) << session.ScreenText();
+    session.Type("\x1b[200~12\r\n\t34\x1b[201~");
+    ASSERT_TRUE(session.WaitForText(25, "Naar Regel? 1234", kTimeout)) << session.ScreenText();
+    session.Type("\r");
+    ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "1234"; }, kTimeout))
+        << session.ScreenText();
+    session.Press(Key::kEscape);
+    ASSERT_TRUE(session.WaitForText(25, kQuitQuestion, kTimeout));
+    session.Type("j");
+    ExpectExit(0);
+    const std::string& out = session.Output();
+    EXPECT_GT(out.rfind("\x1b[?2004l"), out.rfind("\x1b[?2004h")) << "bracketed paste off at the end";
+}
+
+TEST_F(LorvanTerminal, ACrashTurnsBracketedPasteOff) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    session.SendSignal(SIGSEGV);
+    ASSERT_TRUE(session.WaitForExit(kTimeout).has_value());
+    const std::string& out = session.Output();
+    ASSERT_NE(std::string::npos, out.rfind("\x1b[?2004l"));
+    EXPECT_GT(out.rfind("\x1b[?2004l"), out.rfind("\x1b[?2004h"));
+}
+
 }  // namespace
 }  // namespace lorvan::termtest

@@ -82,18 +82,28 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
         {"modified keys count as the key", "\x1b[1;5A\x1b[5;2~\x1b[1;2P", "0,48 0,49 0,3B"},
         {"Shift-Tab", "\x1b[Z", "0,0F"},
         {"keypad Enter and digits", "\x1bOM\x1bOp\x1bOy", "0D 30 39"},
-        {"unknown sequences are swallowed", "a\x1b[?1;2c\x1b[200~b\x1bOZ", "61 62"},
+        {"unknown sequences are swallowed", "a\x1b[?1;2c\x1b[99~b\x1bOZ", "61 62"},
         {"ESC before a letter",
          "\x1b"
          "j",
          "1B 6A"},
         {"ESC before a cursor key", "\x1b\x1b[A", "1B 0,48"},
         {"UTF-8 e acute", "caf\xc3\xa9", "63 61 66 82"},
-        {"UTF-8 box drawing and arrow", "\xe2\x95\x90\xe2\x86\x91", "CD 18"},
+        {"UTF-8 box drawing; the arrow of byte 18 is dropped", "\xe2\x95\x90\xe2\x86\x91", "CD"},
         {"UTF-8 outside code page 437",
          "\xe2\x82\xac"
          "a\xf0\x9f\x98\x80",
          "61"},
+        {"UTF-8 glyphs of control bytes are dropped",
+         "\xe2\x86\x90\xe2\x99\xaa\xe2\x97\x98\xe2\x98\xba"
+         "a",
+         "61"},
+        {"UTF-8 house is byte 7F, no-break space (byte FF) is dropped", "\xe2\x8c\x82\xc2\xa0", "7F"},
+        {"bracketed paste enters only its characters",
+         "\x1b[200~ab\rc\nd\t\x7f\x08\x1b\x1b[A\x1bOp\x1b[3~\xc3\xa9\x1b[201~\r",
+         "61 62 63 64 82 0D"},
+        {"a paste of line ends alone gives nothing", "\x1b[200~\r\n\r\n\x1b[201~", ""},
+        {"keys work again after the paste", "\x1b[200~x\x1b[201~\x1b[B\x7f", "78 0,50 08"},
         {"stray and invalid bytes",
          "\x80"
          "a\xff\xc3"
@@ -129,6 +139,7 @@ TEST(KeyDecoder, PauseEndsWhatIsPending) {
         {"letters then ESC", "ab\x1b", "61 62 1B"},
         {"two ESCs", "\x1b\x1b", "1B 1B"},
         {"half a UTF-8 character", "a\xe2\x95", "61"},
+        {"ESC inside a paste is dropped", "\x1b[200~a\x1b", "61"},
     };
     for (const auto& c : cases) {
         const Decoded d = Decode(c.bytes, true);

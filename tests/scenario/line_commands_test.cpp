@@ -1,0 +1,309 @@
+// G, R and S through the whole program: the line number typed absolute,
+// relative or in hexadecimal, wrong and empty answers, a line past the end;
+// the scroll speed and its prompt; the auto-scroll in both directions, its
+// direction changes, its pause counted in polls and ESC.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "screenkit/video.h"
+#include "support/scenario.h"
+#include "support/text_files.h"
+#include "viewer/page_display.h"
+#include "viewer/viewer_state.h"
+
+namespace lorvan::test {
+namespace {
+
+const std::string kQuestion = " Naar Boven of Naar Onder rollen? (type \x18 of \x19)";
+const std::string kScrolling = " Stop Scrollen: ESC, Richting wijzigen: \x18 of \x19";
+
+int64_t TitleNumber(const ScenarioResult& screen) { return std::stoll(screen.Row(1).substr(71, 8)); }
+
+// Rows 2-24 show the numbered lines ending at `bottom`.
+void ExpectNumberedPage(const ScenarioResult& screen, int64_t bottom) {
+    EXPECT_EQ(bottom, TitleNumber(screen));
+    const int64_t top = std::max<int64_t>(1, bottom - 22);
+    for (int row = 2; row <= 24; ++row) {
+        const int64_t line = top + row - 2;
+        ASSERT_EQ(line <= bottom ? "Regel " + std::to_string(line) : "", screen.Text(row)) << "row " << row;
+    }
+}
+
+void ExpectKeyBar(const ScenarioResult& screen) {
+    EXPECT_EQ(std::string(kKeyBarText), screen.Row(25).substr(0, 78));
+}
+
+// An answer typed after a command letter, ended by Enter.
+std::vector<ScriptStep> Answer(char command, std::string_view text) {
+    return Steps({Ch(command)}) + Text(text) + Steps({kEnter});
+}
+
+std::vector<ScriptStep> Repeat(int n, KeyEvent key) { return std::vector<ScriptStep>(n, ScriptStep{key, 0}); }
+
+// A key that arrives after that many keyboard polls.
+std::vector<ScriptStep> Later(uint64_t polls, KeyEvent key) { return {ScriptStep{key, polls}}; }
+
+struct Messages {
+    MessageRecorder recorder{true};
+    bool Saw(const std::string& text) const {
+        return std::find(recorder.messages.begin(), recorder.messages.end(), text) != recorder.messages.end();
+    }
+};
+
+TEST(GoToLineCommandTest, Answers) {
+    const std::vector<ScriptStep> toLine46 = Steps({kPgDn});
+    const struct {
+        const char* what;
+        std::vector<ScriptStep> keys;
+        int64_t bottom;
+        int bells;
+        bool wrongNumber;
+    } cases[] = {
+        {"absolute", Answer('g', "100"), 100, 0, false},
+        {"upper-case G", Answer('G', "1000"), 1000, 0, false},
+        {"hexadecimal", Answer('g', "$64"), 100, 0, false},
+        {"relative forward", Answer('g', "+23"), 46, 0, false},
+        {"blanks, then relative back", toLine46 + Answer('g', "  -5"), 41, 0, false},
+        {"relative a page back", toLine46 + Answer('g', "-23"), 23, 0, false},
+        {"relative past the start", toLine46 + Answer('g', "-2147483647"), 23, 0, false},
+        {"relative past the end", Answer('g', "+2147483647"), 3000, 0, false},
+        {"+0 is the current line", Answer('g', "+0"), 23, 1, false},
+        {"1 on the first page", Answer('g', "1"), 23, 1, false},
+        {"0 from further on", toLine46 + Answer('g', "0"), 23, 0, false},
+        {"a blank after the number", Answer('g', "12 "), 23, 0, true},
+        {"a letter", Answer('g', "1x"), 23, 0, true},
+        {"a sign alone", Answer('g', "-"), 23, 0, true},
+        {"a decimal too large", Answer('g', "2147483648"), 23, 0, true},
+        {"only blanks", Answer('g', "   "), 23, 0, false},
+        {"Enter on the empty field", Answer('g', ""), 23, 0, false},
+        {"ESC after typing", Steps({Ch('g')}) + Text("100") + Steps({kEsc}), 23, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write("VORDANE.VDN", NumberedLines(3000));
+        Messages m;
+        const ScenarioResult r = RunScenario(dir.path(), c.keys + Quit(), 3, nullptr, m.recorder.Probe());
+        EXPECT_EQ(0, r.exitCode);
+        EXPECT_EQ(c.bottom, viewer.bottomLineNumber);
+        EXPECT_EQ(c.bells, r.bells);
+        EXPECT_EQ(c.wrongNumber, m.Saw(" Opgegeven getal niet correct."));
+        EXPECT_EQ(c.wrongNumber ? 2 : 1, r.tones) << "the quit question has its tone too";
+    }
+}
+
+TEST(GoToLineCommandTest, ThePromptAndThePageAfterIt) {
+    TempDir dir;
+    dir.Write("VORDANE.VDN", NumberedLines(3000));
+    WaitScreens waits;
+    RunScenario(dir.path(), Answer('g', "$3E8") + Quit(), 3, nullptr, waits.Probe());
+    const ScenarioResult asked = waits.At(1);
+    EXPECT_EQ(" Naar Regel?", asked.Text(25));
+    EXPECT_TRUE(asked.RowAttr(25, kHighlightAttribute));
+    const ScenarioResult typed = waits.At(5);
+    EXPECT_EQ(" Naar Regel? $3E8", typed.Text(25));
+    const ScenarioResult shown = waits.At(6);
+    ExpectNumberedPage(shown, 1000);
+    ExpectKeyBar(shown);
+}
+
+TEST(GoToLineCommandTest, PastTheEndBeforeEndWasUsed) {
+    TempDir dir;
+    dir.Write("VORDANE.VDN", NumberedLines(3000));
+    WaitScreens waits;
+    RunScenario(dir.path(), Answer('g', "99999") + Quit(), 3, nullptr, waits.Probe());
+    ExpectNumberedPage(waits.At(7), 3000);
+    EXPECT_EQ(-1, viewer.totalLines) << "only End counts the lines";
+    EXPECT_EQ(3000, viewer.bottomLineNumber);
+}
+
+TEST(GoToLineCommandTest, AFailedReadIsTold) {
+    TempDir dir;
+    dir.Write("VORDANE.VDN", NumberedLines(3000));
+    Messages m;
+    bool failReads = false;
+    dosFaults.fails = [&](DosOperation op, uint64_t) { return failReads && op == DosOperation::Read; };
+    WaitScreens waits;
+    auto wait = waits.Probe();
+    auto note = m.recorder.Probe();
+    RunScenario(
+        dir.path(), Answer('g', "2000") + Steps({Ch('x'), Ch('x')}) + Quit(), 3,
+        [&](const ConsoleView&, size_t taken) { failReads = taken >= 1 && taken < 6; },
+        [&](const ConsoleView& view, size_t taken) {
+            wait(view, taken);
+            note(view, taken);
+        });
+    ResetDosFaults();
+    EXPECT_TRUE(m.Saw(" File kon verderop niet gelezen worden."));
+    EXPECT_TRUE(m.Saw(" File kon niet ingelezen worden."));
+    ExpectNumberedPage(waits.At(7), 23);  // the stepping put the page back
+}
+
+TEST(ScrollSpeedCommandTest, Answers) {
+    const struct {
+        std::vector<ScriptStep> keys;
+        int32_t delay;
+        bool wrong;
+    } cases[] = {
+        {Answer('s', "1"), 4951, false},     {Answer('s', "50"), 2501, false},  {Answer('S', "99"), 51, false},
+        {Answer('s', "100"), 1, false},      {Answer('s', "250"), 1, false},    {Answer('s', "$a"), 4501, false},
+        {Answer('s', "0"), 2501, true},      {Answer('s', "-3"), 2501, true},   {Answer('s', "x"), 2501, true},
+        {Answer('s', " "), 2501, true},      {Answer('s', ""), 2501, false},
+        {Steps({Ch('s')}) + Text("7") + Steps({kEsc}), 2501, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.Write("VORDANE.VDN", NumberedLines(30));
+        Messages m;
+        RunScenario(dir.path(), c.keys + Quit(), 3, nullptr, m.recorder.Probe());
+        EXPECT_EQ(c.delay, viewer.scrollDelay) << c.keys.size() << " keys";
+        EXPECT_EQ(c.wrong, m.Saw(" Opgegeven Scrol-Snelheid niet correct.")) << c.keys.size() << " keys";
+    }
+}
+
+TEST(ScrollSpeedCommandTest, ThePromptShowsTheSpeedInForce) {
+    TempDir dir;
+    dir.Write("VORDANE.VDN", NumberedLines(30));
+    WaitScreens waits;
+    RunScenario(dir.path(), Answer('s', "7") + Answer('s', "0") + Steps({Ch('x')}) + Steps({Ch('s'), kEsc}) + Quit(),
+                3, nullptr, waits.Probe());
+    EXPECT_EQ(" Scrol-Snelheid? (1..100, nu: 50)", waits.At(1).Text(25));
+    EXPECT_EQ(" Scrol-Snelheid? (1..100, nu: 7)", waits.At(4).Text(25));
+    EXPECT_EQ(" Opgegeven Scrol-Snelheid niet correct.", waits.At(6).Text(25));
+    EXPECT_EQ(" Scrol-Snelheid? (1..100, nu: 7)", waits.At(8).Text(25));
+    ExpectKeyBar(waits.At(9));
+    EXPECT_EQ(4651, viewer.scrollDelay);
+}
+
+// The scroll speed set to 100: one poll between two lines.
+std::vector<ScriptStep> Fastest() { return Answer('s', "100"); }
+
+struct ScrollRun {
+    ScenarioResult end;               // the screen at the first wait after the keys
+    std::vector<std::string> rows25;  // row 25 each time a key was taken
+    uint64_t pollsAtEnd = 0;
+    int bells = 0;
+};
+
+// Runs the keys, then waits for one more key (x, ignored) and quits. That key
+// arrives only when the program waits for it, so the scrolling never reads it.
+ScrollRun RunScroll(int lines, const std::vector<ScriptStep>& keys) {
+    TempDir dir;
+    dir.Write("VORDANE.VDN", NumberedLines(lines));
+    ScrollRun run;
+    BackendProbes probes;
+    bool ended = false;
+    probes.onKey = [&](const ScriptedBackend&, const ConsoleView& view, size_t) {
+        run.rows25.push_back(ScreenText(*view.cells, 25));
+    };
+    probes.onWait = [&](const ScriptedBackend& backend, const ConsoleView& view, size_t taken) {
+        if (taken != keys.size() || ended) return;
+        ended = true;
+        run.end.cells = *view.cells;
+        run.pollsAtEnd = backend.polls;
+        run.bells = backend.bells;
+    };
+    constexpr uint64_t kNever = uint64_t{1} << 50;
+    RunScenario(dir.path(), keys + Later(kNever, Ch('x')) + Quit(), probes);
+    return run;
+}
+
+TEST(AutoScrollCommandTest, TheQuestionThenEsc) {
+    const ScrollRun run = RunScroll(300, Steps({kPgDn, Ch('r'), Ch('a'), kEnter, kPgDn, kLeft, kEsc}));
+    ASSERT_GE(run.rows25.size(), 4u);
+    EXPECT_EQ(kQuestion, run.rows25[2]);
+    ExpectNumberedPage(run.end, 46);
+    ExpectKeyBar(run.end);
+    EXPECT_EQ(0, run.bells);
+}
+
+TEST(AutoScrollCommandTest, DownToTheEndAcrossAWindowReload) {
+    const ScrollRun run = RunScroll(300, Steps({Ch('r'), kDown}) + Later(2501 * 100, Ch('x')));
+    ExpectNumberedPage(run.end, 300);
+    ExpectKeyBar(run.end);
+    EXPECT_EQ(0, run.bells);
+    EXPECT_EQ(kScrolling, run.rows25.at(2)) << "the status while scrolling";
+    EXPECT_EQ(-1, viewer.totalLines);
+    EXPECT_LT(1, viewer.windowFirstLine) << "the window was reloaded on the way";
+}
+
+TEST(AutoScrollCommandTest, ThePauseIsCountedInPolls) {
+    // From line 23 to line 30: seven lines, each followed by the whole pause.
+    EXPECT_EQ(7u * 2501, RunScroll(30, Steps({Ch('r'), kDown})).pollsAtEnd);
+    EXPECT_EQ(7u * 4951, RunScroll(30, Answer('s', "1") + Steps({Ch('r'), kDown})).pollsAtEnd);
+    EXPECT_EQ(7u * 1, RunScroll(30, Fastest() + Steps({Ch('r'), kDown})).pollsAtEnd);
+}
+
+TEST(AutoScrollCommandTest, UpOnTheFirstPageEndsAtOnce) {
+    const ScrollRun run = RunScroll(300, Steps({Ch('r'), kUp}));
+    ExpectNumberedPage(run.end, 23);
+    ExpectKeyBar(run.end);
+    EXPECT_EQ(0, run.bells);
+    EXPECT_EQ(0u, run.pollsAtEnd);
+}
+
+TEST(AutoScrollCommandTest, DirectionChangesAndStops) {
+    const std::vector<ScriptStep> to253 = Repeat(10, kPgDn);
+    const struct {
+        const char* what;
+        std::vector<ScriptStep> keys;
+        int64_t bottom;
+    } cases[] = {
+        // One poll a line: a key after k polls comes in the pause after line k + 1.
+        {"Up turns downward scrolling", Fastest() + to253 + Steps({Ch('r'), kDown}) + Later(10, kUp) + Later(4, kEsc),
+         253 + 11 - 5},
+        {"plain P turns upward scrolling", Fastest() + to253 + Steps({Ch('r'), kUp}) + Later(3, Ch('P')) +
+                                               Later(2, kEsc),
+         253 - 4 + 3},
+        {"plain H turns downward scrolling", Fastest() + to253 + Steps({Ch('r'), kDown}) + Later(0, Ch('H')) +
+                                                 Later(0, kEsc),
+         253},
+        {"other keys are dropped", Fastest() + to253 + Steps({Ch('r'), kDown}) + Later(2, kEnter) +
+                                       Later(2, Ch('z')) + Later(2, kPgUp) + Later(2, kEsc),
+         253 + 12},
+        {"ESC ends the pause at once", to253 + Steps({Ch('r'), kDown}) + Later(10, kEsc), 254},
+        {"up to the first page", Fastest() + to253 + Steps({Ch('r'), kUp}), 23},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScrollRun run = RunScroll(3000, c.keys);
+        ExpectNumberedPage(run.end, c.bottom);
+        ExpectKeyBar(run.end);
+        EXPECT_EQ(0, run.bells);
+    }
+}
+
+TEST(AutoScrollCommandTest, AFailedReloadIsToldAndTheKeyThatDismissesItStops) {
+    TempDir dir;
+    dir.Write("VORDANE.VDN", NumberedLines(3000));
+    Messages m;
+    bool failReads = false;
+    dosFaults.fails = [&](DosOperation op, uint64_t) { return failReads && op == DosOperation::Read; };
+    WaitScreens waits;
+    auto wait = waits.Probe();
+    auto note = m.recorder.Probe();
+    // With every read failing the scrolling would go on to the window's last
+    // line, 230; the ESC that dismisses the message at line 207 stops it there.
+    RunScenario(
+        dir.path(),
+        Fastest() + Steps({Ch('r'), kDown}) + Later(uint64_t{1} << 40, kEsc) + Later(uint64_t{1} << 40, Ch('x')) +
+            Quit(),
+        3,
+        [&](const ConsoleView&, size_t taken) { failReads = taken == 6; },
+        [&](const ConsoleView& view, size_t taken) {
+            wait(view, taken);
+            note(view, taken);
+        });
+    ResetDosFaults();
+    EXPECT_TRUE(m.Saw(" File kon verderop niet gelezen worden."));
+    EXPECT_EQ(" File kon verderop niet gelezen worden.", waits.At(7).Text(25));
+    ExpectNumberedPage(waits.At(8), 207);
+    ExpectKeyBar(waits.At(8));
+}
+
+}  // namespace
+}  // namespace lorvan::test
