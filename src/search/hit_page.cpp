@@ -5,6 +5,7 @@
 #include "search/hit_page.h"
 
 #include "platform/console.h"
+#include "screenkit/video.h"
 #include "viewer/page_display.h"
 #include "viewer/viewer_state.h"
 
@@ -58,7 +59,7 @@ void ShowHitPage(uint8_t length, uint16_t column) {
     const uint16_t hitLine = viewer.bottomLine;
     const uint16_t count = viewer.lineCount;
 
-    SetTextWindow(1, 2, 80, 24);
+    SetPageWindow();
     ClearWindow();
 
     uint16_t before = 0;  // the line before the page
@@ -94,7 +95,7 @@ void ShowHitPage(uint8_t length, uint16_t column) {
     }
 
     ShowLineNumber();
-    SetTextWindow(1, 1, 80, 25);
+    SetScreenWindow();
 }
 
 }  // namespace lorvan

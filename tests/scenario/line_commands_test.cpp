@@ -10,6 +10,7 @@
 
 #include "platform/dos_files.h"
 #include "screenkit/video.h"
+#include "support/faulty_files.h"
 #include "support/scenario.h"
 #include "support/text_files.h"
 #include "viewer/page_display.h"
@@ -126,7 +127,8 @@ TEST(GoToLineCommandTest, AFailedReadIsTold) {
     dir.Write("VORDANE.VDN", NumberedLines(3000));
     Messages m;
     bool failReads = false;
-    dosFaults.fails = [&](DosOperation op, uint64_t) { return failReads && op == DosOperation::Read; };
+    const FaultScope faultScope;
+    Faults().fails = [&](FileOp op, uint64_t) { return failReads && op == FileOp::Read; };
     WaitScreens waits;
     auto wait = waits.Probe();
     auto note = m.recorder.Probe();
@@ -137,7 +139,6 @@ TEST(GoToLineCommandTest, AFailedReadIsTold) {
             wait(view, taken);
             note(view, taken);
         });
-    ResetDosFaults();
     EXPECT_TRUE(m.Saw(" File kon verderop niet gelezen worden."));
     EXPECT_TRUE(m.Saw(" File kon niet ingelezen worden."));
     ExpectNumberedPage(waits.At(7), 23);  // the stepping put the page back
@@ -282,7 +283,8 @@ TEST(AutoScrollCommandTest, AFailedReloadIsToldAndTheKeyThatDismissesItStops) {
     dir.Write("VORDANE.VDN", NumberedLines(3000));
     Messages m;
     bool failReads = false;
-    dosFaults.fails = [&](DosOperation op, uint64_t) { return failReads && op == DosOperation::Read; };
+    const FaultScope faultScope;
+    Faults().fails = [&](FileOp op, uint64_t) { return failReads && op == FileOp::Read; };
     WaitScreens waits;
     auto wait = waits.Probe();
     auto note = m.recorder.Probe();
@@ -298,7 +300,6 @@ TEST(AutoScrollCommandTest, AFailedReloadIsToldAndTheKeyThatDismissesItStops) {
             wait(view, taken);
             note(view, taken);
         });
-    ResetDosFaults();
     EXPECT_TRUE(m.Saw(" File kon verderop niet gelezen worden."));
     EXPECT_EQ(" File kon verderop niet gelezen worden.", waits.At(7).Text(25));
     ExpectNumberedPage(waits.At(8), 207);

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
 #include "screenkit/video.h"
+#include "support/fresh_program.h"
 #include "support/scenario.h"
 #include "support/screen.h"
 #include "viewer/page_display.h"
@@ -42,7 +43,7 @@ Edited Edit(const Field& f, std::vector<KeyEvent> keys) {
     std::vector<ScriptStep> script;
     for (const KeyEvent& k : keys) script.push_back(ScriptStep{k, 0});
     ScriptedBackend backend(script);
-    StartConsole(&backend);
+    test::StartFreshProgram(&backend);
     Edited out;
     backend.onKeyTaken = [&](const ConsoleView& view, size_t taken) {
         // The start has drawn the field: from now on the corner must keep a mark.
@@ -187,11 +188,9 @@ protected:
         std::vector<ScriptStep> script;
         for (const KeyEvent& k : keys) script.push_back(ScriptStep{k, 0});
         backend = std::make_unique<ScriptedBackend>(script);
-        StartConsole(backend.get());
-        ResetViewerState();
-        InitPageDisplay();
+        test::StartFreshProgram(backend.get());
         SetNormalColours();
-        SetTextWindow(1, 2, 80, 24);
+        SetPageWindow();
         backend->onKeyTaken = [&](const ConsoleView& view, size_t) {
             during = console.cells;
             cursorColumn = view.cursorColumn;
