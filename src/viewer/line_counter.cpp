@@ -1,14 +1,18 @@
-// A bit mask marks the CR and LF bytes of 64 bytes at a time and the line
-// ends are taken bit by bit, so a short line costs a few instructions and a
-// long one a division. The unread tail of a block (less than one line) moves
-// to the buffer's front before the next read.
+// A chunk of 64 bytes becomes two bit masks, its line-end bytes and its CR
+// bytes. Bit operations on them find the bytes that are the second of a CR LF
+// or LF CR pair, so the line ends of a chunk are counted with one popcount and
+// the line lengths are only needed at the first line end of a chunk: a line
+// longer than 80 characters always runs in from an earlier chunk. Only the
+// chunk in which the walk stops is taken line end by line end.
 #include "viewer/line_counter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#define LORVAN_X86 1
+#include <immintrin.h>
 #endif
 
 #include "platform/dos_files.h"
@@ -18,50 +22,262 @@ namespace lorvan {
 
 LineCounter lineCounter;
 
-void ResetLineCounter() { lineCounter.Start(0, 1); }
+void ResetLineCounter() {
+    lineCounter.Watch(nullptr);
+    lineCounter.Start(0, 1);
+}
 
 namespace {
 
 // A line and its line end span at most 82 bytes.
 constexpr int kLookahead = kLineChars + 2;
+constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+constexpr uint64_t kOddBits = ~kEvenBits;
+// CR xor LF: a line-end byte xor this is the other line-end byte.
+constexpr uint8_t kOtherEnd = kCr ^ kLf;
 
-// Bit i set when bytes[i] is CR or LF, for the 64 bytes from bytes[0].
-inline uint64_t LineEndMask(const uint8_t* bytes) {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-    auto bits = [&](int at) {
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        return static_cast<uint64_t>(static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
-    };
-    return bits(0) | bits(16) << 16 | bits(32) << 32 | bits(48) << 48;
-#else
-    uint64_t mask = 0;
-    for (int i = 0; i < 64; ++i) {
-        if (bytes[i] == kLf || bytes[i] == kCr) mask |= uint64_t{1} << i;
-    }
-    return mask;
-#endif
+struct ChunkMasks {
+    uint64_t ends;  // bit i: byte i is CR or LF
+    uint64_t crs;   // bit i: byte i is CR
+};
+
+// 0x80 in each byte of `word` that equals the byte of `pattern`, exactly.
+inline uint64_t EqualBytes(uint64_t word, uint64_t pattern) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t t = word ^ pattern;
+    return ~(((t & kLow7) + kLow7) | t | kLow7);
 }
 
-// The position of the first CR or LF in bytes[from..end), or end. Searched in
-// slices, so that a file with only one kind of line end does not make the
-// search for the other run to the end of the block for every line.
-int NextLineEnd(const uint8_t* bytes, int from, int end) {
-    constexpr int kSlice = 2048;
-    for (int at = from; at < end; at += kSlice) {
-        const size_t count = static_cast<size_t>(std::min(kSlice, end - at));
-        const auto* lf = static_cast<const uint8_t*>(std::memchr(bytes + at, kLf, count));
-        const size_t crCount = lf ? static_cast<size_t>(lf - (bytes + at)) : count;
-        const auto* cr = static_cast<const uint8_t*>(std::memchr(bytes + at, kCr, crCount));
-        if (cr) return static_cast<int>(cr - bytes);
-        if (lf) return static_cast<int>(lf - bytes);
+// The high bits of the eight bytes gathered into bits 0 to 7.
+inline uint64_t GatherHighBits(uint64_t highs) { return ((highs >> 7) * 0x0102040810204080ull) >> 56; }
+
+struct ScalarMasks {
+    ChunkMasks operator()(const uint8_t* bytes) const {
+        ChunkMasks m{0, 0};
+        if constexpr (std::endian::native == std::endian::little) {
+            for (int i = 0; i < 8; ++i) {
+                uint64_t word;
+                std::memcpy(&word, bytes + 8 * i, sizeof word);
+                const uint64_t cr = GatherHighBits(EqualBytes(word, 0x0D0D0D0D0D0D0D0Dull));
+                const uint64_t lf = GatherHighBits(EqualBytes(word, 0x0A0A0A0A0A0A0A0Aull));
+                m.ends |= (cr | lf) << (8 * i);
+                m.crs |= cr << (8 * i);
+            }
+        } else {
+            for (int i = 0; i < 64; ++i) {
+                if (bytes[i] == kLf || bytes[i] == kCr) m.ends |= uint64_t{1} << i;
+                if (bytes[i] == kCr) m.crs |= uint64_t{1} << i;
+            }
+        }
+        return m;
     }
-    return end;
+};
+
+#if defined(LORVAN_X86)
+struct Sse2Masks {
+    __attribute__((target("sse2"))) ChunkMasks operator()(const uint8_t* bytes) const {
+        const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+        const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+        ChunkMasks m{0, 0};
+        for (int at = 0; at < 64; at += 16) {
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const __m128i isCr = _mm_cmpeq_epi8(v, cr);
+            const __m128i isEnd = _mm_or_si128(_mm_cmpeq_epi8(v, lf), isCr);
+            m.ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(isEnd))) << at;
+            m.crs |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(isCr))) << at;
+        }
+        return m;
+    }
+};
+
+struct Avx2Masks {
+    __attribute__((target("avx2"))) ChunkMasks operator()(const uint8_t* bytes) const {
+        const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
+        const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
+        const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+        const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+        const __m256i lowCr = _mm256_cmpeq_epi8(low, cr);
+        const __m256i highCr = _mm256_cmpeq_epi8(high, cr);
+        const __m256i lowEnd = _mm256_or_si256(_mm256_cmpeq_epi8(low, lf), lowCr);
+        const __m256i highEnd = _mm256_or_si256(_mm256_cmpeq_epi8(high, lf), highCr);
+        const auto bits = [](int mask) { return static_cast<uint64_t>(static_cast<uint32_t>(mask)); };
+        return {bits(_mm256_movemask_epi8(lowEnd)) | bits(_mm256_movemask_epi8(highEnd)) << 32,
+                bits(_mm256_movemask_epi8(lowCr)) | bits(_mm256_movemask_epi8(highCr)) << 32};
+    }
+};
+#endif
+
+// The pieces of 80 characters that a stretch of `length` characters without a
+// line end is cut into before its last piece: a piece ends after 80
+// characters only when another character follows.
+inline int64_t PiecesBefore(int64_t length) { return length > kLineChars ? (length - 1) / kLineChars : 0; }
+
+// The stop inside a stretch starting at walk.pos of which `pieces` more piece
+// starts are known: the target line, or the piece holding targetPos when that
+// lies before `end`, whichever comes first.
+inline void StopInStretch(LineCounter::Walk& w, int& pos, int64_t& line, int64_t pieces, int64_t end) {
+    int64_t k = std::min(pieces, w.targetLine - line);
+    if (w.targetPos < end) k = std::min<int64_t>(k, (w.targetPos - pos) / kLineChars);
+    pos += static_cast<int>(kLineChars * k);
+    line += k;
+}
+
+// Counts from walk.pos through buffer[0, scanEnd) until the walk's stop; true
+// when it stopped there. scanEnd equals `valid` only when the buffer holds the
+// end of the file; otherwise the byte at scanEnd is known but not yet taken
+// (a line end there may pair with the next byte).
+template <class Masks>
+inline bool ScanChunks(Masks masks, const uint8_t* buffer, int scanEnd, int valid, LineCounter::Walk& w) {
+    int pos = w.pos;
+    int64_t line = w.line;
+    int chunk = pos & ~63;
+    uint64_t live = ~uint64_t{0} << (pos - chunk);
+    // Bit 63 of the previous chunk's masks: a pair can straddle two chunks.
+    uint64_t endIn = 0, crIn = 0, secondIn = 0;
+    bool stopped = false;
+    for (; chunk < scanEnd; chunk += 64, live = ~uint64_t{0}) {
+        const int known = scanEnd - chunk;
+        if (known < 64) live &= (uint64_t{1} << known) - 1;
+        const ChunkMasks m = masks(buffer + chunk);
+        const uint64_t ends = m.ends & live;
+        const uint64_t crs = m.crs & live;
+        // A pair byte: a line end whose previous byte is the other line end.
+        // In a run of pair bytes the second bytes are the 1st, 3rd, ... of the
+        // run, the byte before the run having begun a line end; only a run
+        // that goes on from the previous chunk may begin the other way.
+        const uint64_t pairs = ends & (ends << 1 | endIn) & (crs ^ (crs << 1 | crIn));
+        const uint64_t runStarts = pairs & ~(pairs << 1);
+        const uint64_t evenStarts = runStarts & kEvenBits & ~secondIn;
+        const uint64_t evenRuns = pairs & ~(pairs + evenStarts);
+        const uint64_t seconds = (evenRuns & kEvenBits) | (pairs & ~evenRuns & kOddBits);
+        const uint64_t firsts = ends & ~seconds;
+        endIn = ends >> 63;
+        crIn = crs >> 63;
+        secondIn = seconds >> 63;
+        const int limit = chunk + std::min(known, 64);
+
+        if (firsts == 0) {
+            // The stretch from pos goes on through the chunk.
+            const int64_t pieces = PiecesBefore(limit - pos);
+            if (line + pieces < w.targetLine && w.targetPos >= limit) continue;
+            StopInStretch(w, pos, line, pieces, limit);
+            stopped = true;
+            break;
+        }
+        const int count = std::popcount(firsts);
+        const int64_t pieces = PiecesBefore(chunk + std::countr_zero(firsts) - pos);
+        // The last line end of the chunk may take the second byte of the next.
+        if (line + pieces + count < w.targetLine && w.targetPos >= chunk + 66) {
+            line += pieces + count;
+            const int at = chunk + 63 - std::countl_zero(firsts);
+            pos = at + 1 + (at + 1 < valid && buffer[at + 1] == (buffer[at] ^ kOtherEnd));
+            continue;
+        }
+        // The walk stops in this chunk: line end by line end.
+        for (uint64_t rest = firsts; rest != 0; rest &= rest - 1) {
+            const int at = chunk + std::countr_zero(rest);
+            const int64_t before = PiecesBefore(at - pos);
+            const int end = at + 1 + (at + 1 < valid && buffer[at + 1] == (buffer[at] ^ kOtherEnd));
+            if (line + before >= w.targetLine || w.targetPos < end) {
+                StopInStretch(w, pos, line, before, end);
+                stopped = true;
+                break;
+            }
+            line += before + 1;
+            pos = end;
+            if (line >= w.targetLine) {
+                stopped = true;
+                break;
+            }
+        }
+        // Past the chunk's last line end the stretch is shorter than a piece.
+        if (stopped || w.targetPos < limit) {
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped) {
+        // No line end from pos to scanEnd: 80 characters with more behind them are a piece.
+        const int64_t pieces = std::min(PiecesBefore(scanEnd - pos), w.targetLine - line);
+        pos += static_cast<int>(kLineChars * pieces);
+        line += pieces;
+        // What is left at the end of the file is its last line.
+        if (scanEnd == valid && pos < valid) {
+            if (w.targetPos < valid) {
+                stopped = true;
+            } else {
+                pos = valid;
+                ++line;
+                stopped = line >= w.targetLine;
+            }
+        }
+    }
+    w.pos = pos;
+    w.line = line;
+    return stopped;
+}
+
+// One compiled loop for each kind of instructions; `flatten` brings the
+// chunk masks into the loop, also where they need instructions the loop's
+// own code does not.
+__attribute__((flatten)) bool ScanScalar(const uint8_t* buffer, int scanEnd, int valid, LineCounter::Walk& w) {
+    return ScanChunks(ScalarMasks{}, buffer, scanEnd, valid, w);
+}
+
+#if defined(LORVAN_X86)
+__attribute__((target("sse2"), flatten)) bool ScanSse2(const uint8_t* buffer, int scanEnd, int valid,
+                                                       LineCounter::Walk& w) {
+    return ScanChunks(Sse2Masks{}, buffer, scanEnd, valid, w);
+}
+
+__attribute__((target("avx2"), flatten)) bool ScanAvx2(const uint8_t* buffer, int scanEnd, int valid,
+                                                       LineCounter::Walk& w) {
+    return ScanChunks(Avx2Masks{}, buffer, scanEnd, valid, w);
+}
+#endif
+
+CountKernel ResolveKernel(CountKernel kernel) {
+    if (kernel != CountKernel::Best && LineCounter::Supports(kernel)) return kernel;
+    if (LineCounter::Supports(CountKernel::Avx2)) return CountKernel::Avx2;
+    if (LineCounter::Supports(CountKernel::Sse2)) return CountKernel::Sse2;
+    return CountKernel::Scalar;
+}
+
+LineCounter::ScanFunction ScanOf(CountKernel kernel) {
+#if defined(LORVAN_X86)
+    if (kernel == CountKernel::Avx2) return ScanAvx2;
+    if (kernel == CountKernel::Sse2) return ScanSse2;
+#endif
+    return ScanScalar;
 }
 
 }  // namespace
+
+bool LineCounter::Supports(CountKernel kernel) {
+    switch (kernel) {
+    case CountKernel::Best:
+    case CountKernel::Scalar:
+        return true;
+#if defined(LORVAN_X86)
+    case CountKernel::Sse2:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse2");
+    case CountKernel::Avx2:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
+#else
+    case CountKernel::Sse2:
+    case CountKernel::Avx2:
+        return false;
+#endif
+    }
+    return false;
+}
+
+LineCounter::LineCounter(CountKernel kernel, int blockBytes)
+    : kernel_(ResolveKernel(kernel)),
+      scan_(ScanOf(kernel_)),
+      blockBytes_(std::clamp(blockBytes / 64 * 64, kMinBlockBytes, kBlockBytes)) {}
 
 void LineCounter::Start(int64_t offset, int64_t line) {
     base_ = offset;
@@ -69,23 +285,29 @@ void LineCounter::Start(int64_t offset, int64_t line) {
     valid_ = 0;
     line_ = line;
     readFailed_ = false;
+    advised_ = false;
     blocksRead_ = 0;
     atEnd_ = offset >= viewer.fileSize;
 }
 
 bool LineCounter::Refill() {
-    const int keep = valid_ - pos_;
-    if (keep > 0 && pos_ > 0) std::memmove(buffer_, buffer_ + pos_, static_cast<size_t>(keep));
-    base_ += pos_;
-    pos_ = 0;
+    // Only called with less than a line left from pos_, so what is kept fits kKeepRoom.
+    const int keepFrom = std::min(pos_, std::max(0, valid_ - kKeptBytes));
+    const int keep = valid_ - keepFrom;
+    if (keep > 0 && keepFrom > 0) std::memmove(buffer_, buffer_ + keepFrom, static_cast<size_t>(keep));
+    base_ += keepFrom;
+    pos_ -= keepFrom;
     valid_ = keep;
     const int64_t readAt = base_ + valid_;
     const int64_t left = viewer.fileSize - readAt;
-    const size_t want = static_cast<size_t>(std::min<int64_t>(kBlockBytes - valid_, std::max<int64_t>(left, 0)));
+    const size_t want = static_cast<size_t>(std::min<int64_t>(blockBytes_, std::max<int64_t>(left, 0)));
     size_t got = 0;
     if (want > 0) {
-        SeekTo(viewer.viewedFile, readAt);
-        ReadBlock(viewer.viewedFile, buffer_ + valid_, want, got);
+        if (!advised_) {
+            AdviseSequential(viewer.viewedFile);
+            advised_ = true;
+        }
+        ReadBlockAt(viewer.viewedFile, readAt, buffer_ + valid_, want, got);
         if (TakeIoError() != 0) {
             readFailed_ = true;
             return false;
@@ -96,73 +318,29 @@ bool LineCounter::Refill() {
     if (got < want) viewer.fileSize = readAt + static_cast<int64_t>(got);
     valid_ += static_cast<int>(got);
     atEnd_ = base_ + valid_ >= viewer.fileSize;
+    if (watcher_ && got > 0) watcher_->OnBlock(buffer_, base_, valid_);
     return true;
 }
 
-void LineCounter::ScanLines(int64_t target) {
-    // A line end at the last byte read might pair with the next byte, not read yet.
-    const int scanEnd = atEnd_ ? valid_ : valid_ - 1;
-    int chunk = pos_ & ~63;
-    uint64_t ends = LineEndMask(buffer_ + chunk) & (~uint64_t{0} << (pos_ - chunk));
-    for (;;) {
-        const int known = scanEnd - chunk;
-        if (known < 64) ends &= known > 0 ? (uint64_t{1} << known) - 1 : 0;
-        while (ends != 0) {
-            const int at = chunk + __builtin_ctzll(ends);
-            ends &= ends - 1;
-            if (at < pos_) continue;  // the second byte of a CR LF or LF CR
-            const int length = at - pos_;
-            if (length > kLineChars) {
-                // Pieces of 80 characters come before the piece this line end closes.
-                const int64_t pieces = (length - 1) / kLineChars;
-                if (line_ + pieces >= target) {
-                    pos_ += static_cast<int>(kLineChars * (target - line_));
-                    line_ = target;
-                    return;
-                }
-                line_ += pieces;
-                pos_ += static_cast<int>(kLineChars * pieces);
-            }
-            int next = at + 1;
-            // CR LF and LF CR are one line end; CR CR and LF LF are two.
-            if (next < valid_ && buffer_[next] == (buffer_[at] == kLf ? kCr : kLf)) ++next;
-            pos_ = next;
-            if (++line_ == target) return;
-        }
-        chunk += 64;
-        if (chunk >= scanEnd) break;
-        ends = LineEndMask(buffer_ + chunk);
-        if (ends == 0) {
-            // A long stretch without line ends (a long line, a run of zero
-            // bytes): the C library's search finds its end faster.
-            const int next = NextLineEnd(buffer_, chunk + 64, scanEnd);
-            if (next >= scanEnd) break;
-            chunk = next & ~63;
-            ends = LineEndMask(buffer_ + chunk);
-        }
-    }
-    // No line end from pos_ to scanEnd: 80 characters with more behind them are a piece.
-    if (scanEnd - pos_ > kLineChars) {
-        const int64_t pieces = std::min<int64_t>((scanEnd - pos_ - 1) / kLineChars, target - line_);
-        pos_ += static_cast<int>(kLineChars * pieces);
-        line_ += pieces;
-    }
-    // What is left at the end of the file is its last line.
-    if (atEnd_ && line_ < target && pos_ < valid_) {
-        pos_ = valid_;
-        ++line_;
-    }
-}
-
-bool LineCounter::AdvanceTo(int64_t target) {
-    while (line_ < target) {
+bool LineCounter::Advance(int64_t targetLine, int64_t targetOffset) {
+    while (line_ < targetLine) {
         if (valid_ - pos_ < kLookahead && !atEnd_ && !Refill()) return false;
         if (pos_ >= valid_) return false;  // line line_ does not exist
-        ScanLines(target);
+        Walk walk{pos_, line_, targetLine, targetOffset - base_};
+        const bool stopped = scan_(buffer_, atEnd_ ? valid_ : valid_ - 1, valid_, walk);
+        pos_ = walk.pos;
+        line_ = walk.line;
+        if (stopped) break;
     }
     // Line line_ exists when at least one byte of it does.
     if (pos_ >= valid_ && !atEnd_ && !Refill()) return false;
     return pos_ < valid_;
+}
+
+bool LineCounter::AdvanceTo(int64_t target) { return Advance(target, INT64_MAX); }
+
+bool LineCounter::AdvanceToOffset(int64_t fileOffset) {
+    return Advance(INT64_MAX, std::max(fileOffset, offset()));
 }
 
 }  // namespace lorvan

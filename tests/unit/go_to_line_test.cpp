@@ -75,11 +75,12 @@ TEST_F(GoToLineTest, TheTitleCountsUpWhileTheWalkCounts) {
         const char* name;
         bool lineByLine;
         int lines;
+        const char* suffix;  // makes the file over a hundred blocks of 128 KB
     };
-    const Case cases[] = {{"line by line", true, 3000}, {"in blocks", false, 600000}};
+    const Case cases[] = {{"line by line", true, 3000, ""}, {"in blocks", false, 600000, " ...................."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Start(NumberedLines(c.lines), c.lineByLine);
+        Start(NumberedLines(c.lines, "Regel ", c.suffix), c.lineByLine);
         bool ok = false;
         GoToLine(viewer.fileSize, ok);
         ASSERT_TRUE(ok);
