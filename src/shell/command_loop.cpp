@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "search/search_commands.h"
 #include "shell/info_screen.h"
 #include "viewer/line_commands.h"
 #include "viewer/page_display.h"
@@ -18,11 +19,12 @@ using Command = void (*)();
 struct KeyBinding {
     uint8_t key;
     Command command;
+    bool movesPage = true;  // needs the window the page on screen belongs to
 };
 
 // Extended keys, by scan code (they arrive as 0 and then the code).
 constexpr KeyBinding kExtendedKeys[] = {
-    {scan::kF1, ShowInfoScreen},
+    {scan::kF1, ShowInfoScreen, false},
     {scan::kHome, GoHome},
     {scan::kUp, LineUp},
     {scan::kPgUp, PageUp},
@@ -35,13 +37,16 @@ constexpr KeyBinding kExtendedKeys[] = {
 constexpr KeyBinding kPlainKeys[] = {
     {'G', GoToLineCommand},
     {'R', AutoScrollCommand},
-    {'S', ScrollSpeedCommand},
-    {0, nullptr},
+    {'S', ScrollSpeedCommand, false},
+    {'V', SearchAgainCommand},
+    {'Z', SearchCommand},
 };
 
 void Dispatch(const KeyBinding* table, size_t size, uint8_t key) {
     for (size_t i = 0; i < size; ++i) {
         if (table[i].key == key && table[i].command) {
+            // A page whose window was lost gets it back first, or stays.
+            if (table[i].movesPage && !PageWindowReady()) return;
             table[i].command();
             return;
         }

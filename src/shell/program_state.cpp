@@ -4,6 +4,7 @@
 #include "platform/dos_files.h"
 #include "platform/file_services.h"
 #include "screenkit/saved_screen.h"
+#include "search/search_forward.h"
 #include "shell/catalog_location.h"
 #include "viewer/line_counter.h"
 #include "viewer/page_display.h"
@@ -20,8 +21,9 @@ void ResetProgram(ConsoleBackend* backend, const ProgramOptions& options) {
     StartConsole(backend);
     ResetViewerState();
     viewer.lineWalk = options.lineWalk;
+    UseSearchMove(options.searchMove);
     // The counter reads through the viewer's file: reset after the record.
-    ResetLineCounter();
+    ResetLineCounter(options.countKernel, options.countBlockBytes);
     ResetCatalogLocation();
     ResetSavedScreen();
     ResetPageDisplay();

@@ -5,6 +5,8 @@
 
 #include "platform/console_backend.h"
 #include "platform/file_services.h"
+#include "search/search_forward.h"
+#include "viewer/line_counter.h"
 #include "viewer/stepping.h"
 
 namespace lorvan {
@@ -13,6 +15,10 @@ namespace lorvan {
 // default, or the window-by-window reference a test compares it with.
 struct ProgramOptions {
     LineWalk lineWalk = WalkInBlocks;
+    SearchMove searchMove = MoveInBlocks;
+    // The line counter's instructions and block size.
+    CountKernel countKernel = CountKernel::Best;
+    int countBlockBytes = LineCounter::kBlockBytes;
     // The file services to run on; nullptr for the system's own.
     FileServices* fileServices = nullptr;
 };

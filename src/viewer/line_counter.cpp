@@ -22,8 +22,9 @@ namespace lorvan {
 
 LineCounter lineCounter;
 
-void ResetLineCounter() {
+void ResetLineCounter(CountKernel kernel, int blockBytes) {
     lineCounter.Watch(nullptr);
+    lineCounter.Configure(kernel, blockBytes);
     lineCounter.Start(0, 1);
 }
 
@@ -274,10 +275,13 @@ bool LineCounter::Supports(CountKernel kernel) {
     return false;
 }
 
-LineCounter::LineCounter(CountKernel kernel, int blockBytes)
-    : kernel_(ResolveKernel(kernel)),
-      scan_(ScanOf(kernel_)),
-      blockBytes_(std::clamp(blockBytes / 64 * 64, kMinBlockBytes, kBlockBytes)) {}
+LineCounter::LineCounter(CountKernel kernel, int blockBytes) { Configure(kernel, blockBytes); }
+
+void LineCounter::Configure(CountKernel kernel, int blockBytes) {
+    kernel_ = ResolveKernel(kernel);
+    scan_ = ScanOf(kernel_);
+    blockBytes_ = std::clamp(blockBytes / 64 * 64, kMinBlockBytes, kBlockBytes);
+}
 
 void LineCounter::Start(int64_t offset, int64_t line) {
     base_ = offset;

@@ -37,6 +37,8 @@ public:
     explicit LineCounter(CountKernel kernel = CountKernel::Best, int blockBytes = kBlockBytes);
     // Whether this processor (and build) can run `kernel`.
     static bool Supports(CountKernel kernel);
+    // The same choice again, for a counter that exists already.
+    void Configure(CountKernel kernel, int blockBytes);
     CountKernel kernel() const { return kernel_; }
     int blockBytes() const { return blockBytes_; }
 
@@ -108,7 +110,8 @@ private:
 
 // The one counter of the viewer (its buffer is allocated once).
 extern LineCounter lineCounter;
-// The counter as a fresh program has it: at line 1, nothing read.
-void ResetLineCounter();
+// The counter as a fresh program has it: at line 1, nothing read, counting
+// with `kernel` in blocks of `blockBytes`.
+void ResetLineCounter(CountKernel kernel = CountKernel::Best, int blockBytes = LineCounter::kBlockBytes);
 
 }  // namespace lorvan

@@ -202,4 +202,22 @@ void RefillBackward() {
     if (!loaded) ShowMessage(" File kon terug niet gelezen worden.");
 }
 
+void MarkPageWindowLost(int64_t offset, int64_t firstLine) {
+    viewer.pageWindowLost = true;
+    viewer.lostWindowOffset = offset;
+    viewer.lostWindowFirstLine = firstLine;
+}
+
+bool PageWindowReady() {
+    if (!viewer.pageWindowLost) return true;
+    bool ok = false;
+    LoadWindow(viewer.lostWindowOffset, ok, viewer.lostWindowFirstLine, viewer.bottomLine);
+    if (!ok) {
+        ShowMessage(" Bladzijde op scherm niet in te lezen.");
+        return false;
+    }
+    viewer.pageWindowLost = false;
+    return true;
+}
+
 }  // namespace lorvan

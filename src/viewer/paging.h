@@ -27,4 +27,11 @@ bool ReloadAhead();
 // Reloads the window further back when the bottom line is within its first 46.
 void RefillBackward();
 
+// The window the page on screen belongs to could not be loaded again: the
+// page now belongs to the window at `offset` whose first line is `firstLine`.
+void MarkPageWindowLost(int64_t offset, int64_t firstLine);
+// Before the page moves: the page's window is loaded again when it was lost.
+// False (the message shown again, nothing changed) when that still fails.
+bool PageWindowReady();
+
 }  // namespace lorvan

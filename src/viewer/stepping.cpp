@@ -39,26 +39,13 @@ void RecordLineStart(int64_t line, int64_t offset) {
 }
 
 // The title counts up while the lines are counted, once a block.
-class BlockWalk {
+class BlockWalk : public RecordingCount {
 public:
     explicit BlockWalk(int64_t target) : target_(target), bottomLineNumber_(viewer.bottomLineNumber) {}
-    ~BlockWalk() { viewer.bottomLineNumber = bottomLineNumber_; }
-
-    // Counts on to line `line`, keeping the starts of the lines the tables hold.
-    // False at the end of the file or when a read failed.
-    bool CountTo(int64_t line) {
-        while (lineCounter.line() < line) {
-            const int64_t stop = std::min(line, NextRecordedLine(lineCounter.line() + 1));
-            if (!lineCounter.AdvanceTo(stop)) return false;
-            RecordLineStart(lineCounter.line(), lineCounter.offset());
-            if (lineCounter.blocksRead() != blocksShown_) ShowProgress();
-        }
-        return true;
-    }
+    ~BlockWalk() override { viewer.bottomLineNumber = bottomLineNumber_; }
 
 private:
-    void ShowProgress() {
-        blocksShown_ = lineCounter.blocksRead();
+    void OnBlocksRead() override {
         viewer.bottomLineNumber = std::min(lineCounter.line(), target_);
         ShowLineNumber();
         viewer.bottomLineNumber = bottomLineNumber_;
@@ -67,12 +54,7 @@ private:
 
     int64_t target_;
     int64_t bottomLineNumber_;
-    uint64_t blocksShown_ = 0;
 };
-
-void SetHighestLineSeen(int64_t lastLine) {
-    if (lastLine > viewer.highestLineSeen && lastLine / kPageLines <= kCheckpoints) viewer.highestLineSeen = lastLine;
-}
 
 bool FailWalk() {
     viewer.opOk = false;
@@ -81,6 +63,25 @@ bool FailWalk() {
 }
 
 }  // namespace
+
+bool RecordingCount::CountTo(int64_t line, bool recordLast) {
+    while (lineCounter.line() < line) {
+        const int64_t stop = std::min(line, NextRecordedLine(lineCounter.line() + 1));
+        if (!lineCounter.AdvanceTo(stop)) return false;
+        if (recordLast || stop != line) RecordLineStart(lineCounter.line(), lineCounter.offset());
+        if (lineCounter.blocksRead() != blocksSeen_) {
+            blocksSeen_ = lineCounter.blocksRead();
+            OnBlocksRead();
+        }
+    }
+    return true;
+}
+
+void RecordingCount::RecordCurrentLine() { RecordLineStart(lineCounter.line(), lineCounter.offset()); }
+
+void SetHighestLineSeen(int64_t lastLine) {
+    if (lastLine > viewer.highestLineSeen && lastLine / kPageLines <= kCheckpoints) viewer.highestLineSeen = lastLine;
+}
 
 bool StepLineByLine(int64_t target) {
     viewer.opOk = true;

@@ -27,6 +27,30 @@ constexpr int kJumpBottom = 68;
 // ends in it. Either way the window changes only when the walk succeeds.
 bool StepInBlocks(int64_t target, const JumpWindow* jump);
 
+// Counts the lines on from where the line counter stands, keeping the starts
+// of the lines the checkpoint and far-line tables hold, as the windows passed
+// over would have; a subclass hears when blocks have been read.
+class RecordingCount {
+public:
+    virtual ~RecordingCount() = default;
+    // On to the start of line `line`; false at the end of the file or when a
+    // read failed. With recordLast false the start of `line` itself is not
+    // kept: no window holds that line yet.
+    bool CountTo(int64_t line, bool recordLast = true);
+    // Keeps the start of the line the count stands at now.
+    void RecordCurrentLine();
+
+protected:
+    virtual void OnBlocksRead() {}
+
+private:
+    uint64_t blocksSeen_ = 0;
+};
+
+// A window ending at `lastLine` has been indexed (or passed over as if it had):
+// the highest line seen grows, up to the checkpoints' reach.
+void SetHighestLineSeen(int64_t lastLine);
+
 // A way to walk to `target`, first jumping to entry 68 of the window that
 // starts at jump->firstLine when jump is given (its offset is filled in by the
 // walk). Both ways end in the same state; only the cost differs. False when a

@@ -14,6 +14,12 @@ void ResetViewerState() {
 }
 
 void AssertPageInvariant() {
+    // A page whose window could not be loaded again belongs to that window.
+    if (viewer.pageWindowLost) {
+        assert(viewer.bottomLineNumber == viewer.lostWindowFirstLine + viewer.bottomLine - 1 &&
+               "the page's line numbers do not belong to the window");
+        return;
+    }
     assert(viewer.bottomLine <= viewer.lineCount && "the page ends past the window's lines");
     assert(viewer.bottomLineNumber == viewer.windowFirstLine + viewer.bottomLine - 1 &&
            "the page's line numbers do not belong to the window");

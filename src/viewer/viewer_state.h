@@ -82,6 +82,11 @@ struct ViewerState {
     FarLineTable farLines;
     int64_t endWindowOffset = -1;   // the window holding the end, once End has found it
     int64_t endWindowFirstLine = 0;
+    // The window the page on screen was drawn from could not be loaded again
+    // (after a search): the page belongs to this one until it is back.
+    bool pageWindowLost = false;
+    int64_t lostWindowOffset = 0;
+    int64_t lostWindowFirstLine = 1;
     // How GoToLine walks past the lines seen so far (stepping.h).
     LineWalk lineWalk = WalkInBlocks;
 

@@ -158,7 +158,7 @@ public:
         };
         probes.onWait = [this](const ScriptedBackend&, const ConsoleView& view, size_t) { messages_.Note(view); };
         const ScenarioResult result =
-            RunScenario(dir, script, probes, 3, lineByLine_ ? WalkLineByLine : WalkInBlocks);
+            RunScenario(dir, script, probes, 3, ProgramOptions{lineByLine_ ? WalkLineByLine : WalkInBlocks});
         if (problem_.empty() && (result.exitCode != 0 || result.broke || result.scriptExhausted)) {
             problem_ = "the program did not end by the quit question";
         }
@@ -392,12 +392,6 @@ std::vector<Key> MakeKeys(std::mt19937_64& rng, int count, int longestRun) {
         for (int i = 0; i < run && static_cast<int>(keys.size()) < count; ++i) keys.push_back(key);
     }
     return keys;
-}
-
-double ModelScale() {
-    const char* text = std::getenv("LORVAN_MODEL_SCALE");
-    const double scale = text ? std::atof(text) : 1.0;
-    return scale > 0 ? scale : 1.0;
 }
 
 struct CheckPlan {

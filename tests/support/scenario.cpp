@@ -82,7 +82,7 @@ ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>
 }
 
 ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script,
-                           const BackendProbes& probes, uint8_t videoMode, LineWalk walk) {
+                           const BackendProbes& probes, uint8_t videoMode, ProgramOptions options) {
     const WorkingDirectory here(dir);
     ScriptedBackend backend(script, videoMode);
     if (probes.onKey) {
@@ -93,7 +93,8 @@ ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>
     }
     ScenarioResult result;
     try {
-        result.exitCode = RunLorvan(&backend, ProgramOptions{walk, &Faults()});
+        options.fileServices = &Faults();
+        result.exitCode = RunLorvan(&backend, options);
     } catch (const ScriptExhausted&) {
         result.scriptExhausted = true;
     } catch (const ProgramBreak& b) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -13,9 +14,17 @@
 #include "platform/screen_cells.h"
 #include "support/screen.h"
 #include "support/temp_dir.h"
-#include "viewer/stepping.h"
+#include "shell/program_state.h"
 
 namespace lorvan::test {
+
+// LORVAN_MODEL_SCALE (default 1) scales how many random cases the long
+// property tests try (the sanitizer build runs fewer).
+inline double ModelScale() {
+    const char* text = std::getenv("LORVAN_MODEL_SCALE");
+    const double scale = text ? std::atof(text) : 1.0;
+    return scale > 0 ? scale : 1.0;
+}
 
 // Keys as the PC keyboard gives them.
 inline KeyEvent Ch(char c) { return KeyEvent{static_cast<uint8_t>(c), 0}; }
@@ -81,7 +90,7 @@ struct BackendProbes {
     BackendProbe onWait;  // each time the program waits for a key
 };
 ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script,
-                           const BackendProbes& probes, uint8_t videoMode = 3, LineWalk walk = WalkInBlocks);
+                           const BackendProbes& probes, uint8_t videoMode = 3, ProgramOptions options = {});
 
 // Notes every message: row 25 (columns 1-79, without the blanks at its end)
 // each time the program waits for a key. With skipKeyBar a wait while row 25

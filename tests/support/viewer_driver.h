@@ -64,7 +64,9 @@ protected:
 
     void Reset(LineWalk walk = WalkInBlocks) {
         CloseViewedFile();
-        StartFreshProgram(&backend, ProgramOptions{walk});
+        ProgramOptions options;
+        options.lineWalk = walk;
+        StartFreshProgram(&backend, options);
         SetPageWindow();
         backend.messages.clear();
         backend.busyTitles.clear();

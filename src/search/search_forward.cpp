@@ -1,0 +1,80 @@
+// A move on makes LineTable line 184 the new window's line 1: the old lines
+// 184 to 230 are lines 1 to 47 again, and the scan resumes L + 1 positions
+// before the new line 46, so a match that ran into the old window's last
+// bytes is found now and none that was found is found twice.
+#include "search/search_forward.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/console.h"
+#include "screenkit/video.h"
+#include "search/hit_page.h"
+#include "search/match_scan.h"
+#include "viewer/page_display.h"
+#include "viewer/paging.h"
+#include "viewer/text_window.h"
+#include "viewer/viewer_state.h"
+
+namespace lorvan {
+
+namespace {
+
+SearchMove currentMove = MoveInBlocks;
+
+}  // namespace
+
+void UseSearchMove(SearchMove move) { currentMove = move ? move : MoveInBlocks; }
+
+void ScanWindowFrom(SearchState& state, int startPos) {
+    state.startPos = static_cast<uint16_t>(std::max(startPos, 1));
+    state.scanPos = state.startPos;
+    state.endPos = static_cast<uint16_t>(viewer.lineTable[viewer.lineCount].last - 1);
+}
+
+void MoveOneWindow(SearchState& state) {
+    // A window that does not hold the end of the file has all 230 lines.
+    assert(viewer.lineCount == kMaxLines);
+    const LineEntry& from = viewer.lineTable[kSearchCarryFirst];
+    // The new window must hold again what the old one carries over.
+    LoadWindow(viewer.windowOffset + from.first - 1, state.loadOk, state.lineBase + kSearchStride,
+               kMaxLines - kSearchCarryFirst + 1);
+    if (!state.loadOk) {
+        ShowMessage(" File kon verderop niet gelezen worden.");
+        SetScreenWindow();
+        state.stopRequested = true;
+        return;
+    }
+    state.lineBase += kSearchStride;
+    ScanWindowFrom(state, viewer.lineTable[kSearchResumeLine].first - state.matchLength - 1);
+}
+
+void SearchForward(SearchState& state) {
+    const int length = state.matchLength;
+    state.scanPos = state.startPos;
+    state.found = false;
+    state.loadOk = true;
+    for (;;) {
+        if (state.found || !state.loadOk || state.stopRequested) return;
+        if (viewer.windowOffset + state.scanPos + length >= viewer.fileSize) return;
+        const std::string& text = viewer.searchText;
+        state.hitPos = ScanCaseless(text, state.startPos, state.endPos, state.scanPos);
+        if (state.hitPos >= 0) {
+            state.found = true;
+            const auto hitPos = static_cast<uint16_t>(state.hitPos);
+            viewer.bottomLine = LineOfPosition(hitPos);
+            viewer.bottomLineNumber = state.lineBase + viewer.bottomLine - 1;
+            state.hitColumn = static_cast<uint16_t>(hitPos + 1 - viewer.lineTable[viewer.bottomLine].first);
+            RefillForward();  // may make the hit line entry 47 of a window further on
+            state.lineBase = viewer.bottomLineNumber - viewer.bottomLine + 1;
+            ScanWindowFrom(state, viewer.lineTable[viewer.bottomLine].first + state.hitColumn);
+            ShowHitPage(state.matchLength, state.hitColumn);
+        } else if (!WindowHoldsFileEnd()) {
+            currentMove(state);
+        } else {
+            return;  // the window holds the end of the file: nothing further
+        }
+    }
+}
+
+}  // namespace lorvan

@@ -1,0 +1,294 @@
+// The search over random catalogs and texts. Moving on in large blocks must
+// leave every hit page, every title and the viewer's whole state exactly as
+// moving on one window at a time does; and a run from the top of the file,
+// answered with Return after every hit, must report every occurrence of the
+// text once and in file order (all but those ending on the file's last two
+// bytes), each on a page that shows the file's lines around it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "search/search_forward.h"
+#include "support/fresh_program.h"
+#include "support/scenario.h"
+#include "support/screen.h"
+#include "support/text_files.h"
+#include "support/viewer_driver.h"
+#include "viewer/viewer_state.h"
+
+namespace lorvan::test {
+namespace {
+
+const std::string kHitQuestion = " Return voor volgende zoek, ESC voor stoppen met zoeken.";
+const std::string kNotFound = " Te zoeken tekst niet (meer) gevonden.";
+
+// What the user sees and what the viewer holds at one wait for a key.
+struct Moment {
+    ScreenCells cells{};
+    int64_t windowOffset, windowFirstLine, bottomLineNumber, highestLineSeen, farthestLineSeen, totalLines;
+    uint16_t bottomLine, lineCount;
+    std::vector<int64_t> checkpoints, farLines;
+
+    bool operator==(const Moment& o) const {
+        return cells == o.cells && windowOffset == o.windowOffset && windowFirstLine == o.windowFirstLine &&
+               bottomLineNumber == o.bottomLineNumber && highestLineSeen == o.highestLineSeen &&
+               farthestLineSeen == o.farthestLineSeen && totalLines == o.totalLines && bottomLine == o.bottomLine &&
+               lineCount == o.lineCount && checkpoints == o.checkpoints && farLines == o.farLines;
+    }
+};
+
+Moment Capture(const ConsoleView& view) {
+    Moment m;
+    m.cells = *view.cells;
+    m.windowOffset = viewer.windowOffset;
+    m.windowFirstLine = viewer.windowFirstLine;
+    m.bottomLineNumber = viewer.bottomLineNumber;
+    m.highestLineSeen = viewer.highestLineSeen;
+    m.farthestLineSeen = viewer.farthestLineSeen;
+    m.totalLines = viewer.totalLines;
+    m.bottomLine = viewer.bottomLine;
+    m.lineCount = viewer.lineCount;
+    m.checkpoints.assign(std::begin(viewer.checkpointTable), std::end(viewer.checkpointTable));
+    m.farLines.assign(std::begin(viewer.farLines.offsets), std::end(viewer.farLines.offsets));
+    m.farLines.push_back(viewer.farLines.spacing);
+    return m;
+}
+
+std::vector<Moment> RunSearchScript(const std::string& dir, const std::vector<ScriptStep>& script, SearchMove move,
+                        int blockBytes) {
+    std::vector<Moment> moments;
+    BackendProbes probes;
+    probes.onWait = [&](const ScriptedBackend&, const ConsoleView& view, size_t) { moments.push_back(Capture(view)); };
+    ProgramOptions options;
+    options.searchMove = move;
+    options.countBlockBytes = blockBytes;
+    const ScenarioResult r = RunScenario(dir, script, probes, 3, options);
+    EXPECT_FALSE(r.broke);
+    return moments;
+}
+
+// A random catalog with the text planted now and then, in any mix of cases,
+// sometimes overlapping itself and sometimes across the 80-character cut.
+// `spread`: the planted texts lie up to this many bytes apart.
+std::string PlantedCatalog(std::mt19937_64& rng, int64_t bytes, const std::string& text, uint64_t spread) {
+    std::string s = RandomCatalog(rng(), bytes, 10);
+    for (size_t at = rng() % 200; at + text.size() < s.size(); at += 1 + rng() % spread) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            s[at + i] = (c >= 'A' && c <= 'Z' && rng() % 2) ? static_cast<char>(c + 32) : c;
+        }
+    }
+    return s;
+}
+
+std::string RandomText(std::mt19937_64& rng) {
+    static const char kLetters[] = "ABAB CDE=<";
+    const size_t length = rng() % 4 == 0 ? 8 + rng() % 57 : 1 + rng() % 4;
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += kLetters[rng() % (sizeof kLetters - 1)];
+    if (text.front() == ' ') text.front() = 'A';  // the prompt keeps leading blanks; fine, but keep texts visible
+    return text;
+}
+
+// Keys that put the page somewhere first, then the search and Return after
+// each hit (ESC now and then, then V and j to start again from the page).
+std::vector<ScriptStep> SearchScript(std::mt19937_64& rng, const std::string& text, int hits) {
+    std::vector<ScriptStep> keys;
+    for (int i = static_cast<int>(rng() % 4); i > 0; --i) keys.push_back({rng() % 3 ? kPgDn : kDown, 0});
+    keys = keys + Steps({Ch('z')}) + Text(text) + Steps({kEnter});
+    for (int i = 0; i < hits; ++i) {
+        if (rng() % 12 == 0) {
+            keys = keys + Steps({kEsc, Ch('v'), Ch('j')});
+        } else {
+            keys.push_back({kEnter, 0});
+        }
+    }
+    return keys + Quit();
+}
+
+TEST(SearchEquivalence, BlocksLeaveWhatWindowByWindowLeaves) {
+    std::mt19937_64 rng(20261222);
+    const double scale = ModelScale();
+    const int files = std::max(4, static_cast<int>(40 * scale));
+    for (int f = 0; f < files; ++f) {
+        const std::string text = RandomText(rng);
+        // Now and then a catalog past the checkpoints (23,000 lines) and past
+        // the far lines' first spacing (117,208 lines).
+        const int64_t bytes = f % 10 == 9  ? 4000000
+                              : f % 5 == 0 ? 300000 + static_cast<int64_t>(rng() % 600000)
+                                           : 1000 + static_cast<int64_t>(rng() % 90000);
+        TempDir dir;
+        // Texts close together, or far apart so that many windows pass without one.
+        const uint64_t spread = f % 10 == 9 ? 1500000 : 500 + rng() % 20000;
+        dir.Write("VORDANE.VDN", PlantedCatalog(rng, bytes, text, spread));
+        const std::vector<ScriptStep> script = SearchScript(rng, text, 30);
+        const int block = f % 3 == 0 ? 128 : f % 3 == 1 ? 192 + 64 * static_cast<int>(rng() % 8) : 131072;
+        SCOPED_TRACE("file " + std::to_string(f) + ", text \"" + text + "\", block " + std::to_string(block));
+        const std::vector<Moment> reference = RunSearchScript(dir.path(), script, MoveOneWindow, block);
+        const std::vector<Moment> blocks = RunSearchScript(dir.path(), script, MoveInBlocks, block);
+        ASSERT_EQ(reference.size(), blocks.size());
+        for (size_t i = 0; i < reference.size(); ++i) {
+            const Moment& a = reference[i];
+            const Moment& b = blocks[i];
+            ASSERT_TRUE(a == b) << "wait " << i << (a.cells != b.cells ? " screen" : "")
+                                << (a.checkpoints != b.checkpoints ? " checkpoints" : "")
+                                << (a.farLines != b.farLines ? " far lines" : "")
+                                << (a.highestLineSeen != b.highestLineSeen ? " highest" : "")
+                                << (a.farthestLineSeen != b.farthestLineSeen ? " farthest" : "")
+                                << (a.bottomLine != b.bottomLine ? " bottomLine" : "") << ": reference row 25 \""
+                                                    << ScreenText(reference[i].cells, 25) << "\", title "
+                                                    << reference[i].bottomLineNumber << " vs "
+                                                    << blocks[i].bottomLineNumber << ", window "
+                                                    << reference[i].windowOffset << " vs " << blocks[i].windowOffset;
+        }
+    }
+}
+
+// Texts placed where one window's scan ends and the next one's begins: at the
+// end of the line that is line 230 of a window of a run started at the top
+// (line 230 + 183 j), just before it and just after it, with one-byte and
+// two-byte line ends and on lines cut at 80 characters.
+TEST(SearchEquivalence, TextsAtTheEdgesOfTheWindowsAreFoundInTheSameWindow) {
+    const std::string text = "ZOEKMIJ";
+    for (const std::string end : {"\n", "\r\n", ""}) {
+        for (int shift = -2; shift <= 2; ++shift) {
+            std::string bytes;
+            for (int line = 1; line <= 3000; ++line) {
+                std::string body = end.empty() ? std::string(80, 'a' + line % 20) : "regel " + std::to_string(line);
+                const int edge = (line - 230) % 183;
+                if (line >= 230 && edge == 0) {
+                    // Ends `shift` bytes before (or after, into the next line) the line's end.
+                    const int at = static_cast<int>(body.size()) - static_cast<int>(text.size()) - std::max(shift, 0);
+                    body.replace(static_cast<size_t>(std::max(at, 0)), text.size(), text);
+                }
+                if (line > 230 && edge == 1 && shift < 0) body.replace(0, text.size(), text);
+                bytes += body + end;
+            }
+            TempDir dir;
+            dir.Write("VORDANE.VDN", bytes);
+            std::vector<ScriptStep> script = Steps({Ch('z')}) + Text(text) + Steps({kEnter});
+            for (int i = 0; i < 40; ++i) script.push_back({kEnter, 0});
+            script = script + Quit();
+            SCOPED_TRACE("line end of " + std::to_string(end.size()) + " bytes, shift " + std::to_string(shift));
+            const std::vector<Moment> reference = RunSearchScript(dir.path(), script, MoveOneWindow, 128);
+            const std::vector<Moment> blocks = RunSearchScript(dir.path(), script, MoveInBlocks, 128);
+            ASSERT_EQ(reference.size(), blocks.size());
+            ASSERT_GT(reference.size(), 20u);  // the run found the texts
+            for (size_t i = 0; i < reference.size(); ++i) {
+                ASSERT_TRUE(reference[i] == blocks[i]) << "wait " << i << ", title " << reference[i].bottomLineNumber
+                                                        << " vs " << blocks[i].bottomLineNumber << ", window "
+                                                        << reference[i].windowOffset << " vs "
+                                                        << blocks[i].windowOffset;
+            }
+        }
+    }
+}
+
+// Every occurrence (text caseless, not ending on the last two bytes): the
+// line it starts in and its column there.
+struct Occurrence {
+    int64_t line;
+    int column;
+    bool operator==(const Occurrence&) const = default;
+};
+
+std::vector<Occurrence> Occurrences(const std::string& bytes, const std::vector<SplitLine>& lines,
+                                    const std::string& text) {
+    std::vector<Occurrence> found;
+    size_t line = 0;
+    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+    for (size_t p = 0; p + text.size() + 2 <= bytes.size(); ++p) {
+        bool match = true;
+        for (size_t i = 0; i < text.size() && match; ++i) match = fold(bytes[p + i]) == text[i];
+        if (!match) continue;
+        while (lines[line].end <= static_cast<int64_t>(p)) ++line;
+        found.push_back({static_cast<int64_t>(line) + 1, static_cast<int>(p - lines[line].start) + 1});
+    }
+    return found;
+}
+
+// Printable catalogs only, so that a hit's screen column is its byte's column.
+std::string PrintableCatalog(std::mt19937_64& rng, int64_t lines, const std::string& text) {
+    std::string s;
+    const char* const ends[] = {"\r\n", "\n", "\r", "\n\r"};
+    for (int64_t i = 0; i < lines; ++i) {
+        // No empty line: the last row with text is the page's last line.
+        const int length = rng() % 50 == 0 ? 81 + static_cast<int>(rng() % 180) : 1 + static_cast<int>(rng() % 30);
+        for (int c = 0; c < length; ++c) s += static_cast<char>('a' + rng() % 6);
+        if (rng() % 40 == 0 && length > 0) s.replace(s.size() - std::min<size_t>(length, text.size()), 0, text);
+        s += ends[rng() % 4];
+    }
+    return s;
+}
+
+TEST(SearchEquivalence, ARunFromTheTopReportsEveryOccurrenceOnceAndInOrder) {
+    std::mt19937_64 rng(7);
+    struct Size {
+        int64_t lines;
+        int runs;
+    };
+    // Beyond 65,535 lines numbers no longer fit 16 bits; beyond 23,022 no
+    // window has a checkpoint.
+    const Size sizes[] = {{400, 6}, {5000, 3}, {30000, 1}, {70000, 1}};
+    for (const Size& size : sizes) {
+        for (int run = 0; run < size.runs; ++run) {
+            const std::string text = run % 2 ? "ABA" : "BAB";
+            const std::string bytes = PrintableCatalog(rng, size.lines, text);
+            const std::vector<SplitLine> lines = SplitWhole(bytes);
+            const std::vector<Occurrence> expected = Occurrences(bytes, lines, text);
+            TempDir dir;
+            dir.Write("VORDANE.VDN", bytes);
+            SCOPED_TRACE(std::to_string(size.lines) + " lines, run " + std::to_string(run));
+            std::vector<ScriptStep> script = Steps({Ch('z')}) + Text(text) + Steps({kEnter});
+            for (size_t i = 0; i < expected.size(); ++i) script.push_back({kEnter, 0});
+            script = script + Steps({Ch('x')}) + Quit();
+            std::vector<Occurrence> reported;
+            bool ended = false;
+            BackendProbes probes;
+            probes.onWait = [&](const ScriptedBackend&, const ConsoleView& view, size_t) {
+                const std::string status = ScreenText(*view.cells, 25);
+                if (status == WithoutTrailingBlanks(kNotFound)) ended = true;
+                if (status != kHitQuestion) return;
+                // The first row with hit cells holds the hit's first byte.
+                int hitRow = 0, hitColumn = 0;
+                for (int r = 2; r <= 24 && hitRow == 0; ++r) {
+                    for (int c = 1; c <= 80; ++c) {
+                        if (ScreenAttr(*view.cells, c, r) == 0x0A) {
+                            hitRow = r;
+                            hitColumn = c;
+                            break;
+                        }
+                    }
+                }
+                ASSERT_NE(0, hitRow) << "a hit page without hit cells";
+                // The page is the file's lines ending at the title's number.
+                const int64_t bottom = TitleNumber(*view.cells);
+                ASSERT_GE(bottom, 1);
+                int lastRow = 24;
+                while (lastRow > hitRow && ScreenText(*view.cells, lastRow).empty()) --lastRow;
+                const int64_t line = bottom - (lastRow - hitRow);
+                ASSERT_GE(line, 1);
+                for (int r = std::max(2, static_cast<int>(hitRow - (line - 1))); r <= lastRow; ++r) {
+                    ASSERT_EQ(WithoutTrailingBlanks(lines[line + (r - hitRow) - 1].shown), ScreenText(*view.cells, r))
+                        << "row " << r << " of the hit page for line " << line;
+                }
+                reported.push_back({line, hitColumn});
+            };
+            RunScenario(dir.path(), script, probes);
+            EXPECT_TRUE(ended);
+            ASSERT_EQ(expected.size(), reported.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(expected[i].line, reported[i].line) << "occurrence " << i;
+                ASSERT_EQ(expected[i].column, reported[i].column) << "occurrence " << i;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lorvan::test
