@@ -421,8 +421,8 @@ int main(int argc, char** argv) {
     std::printf("| first page | %s | less %s | %.2fx less | < 20 ms: %s |\n", Ms(f).c_str(), Ms(lf).c_str(), f / lf,
                 Verdict(f < 20));
     std::printf("| End the first time | %s | wc -l %s, less -N +G %s | %.2fx wc -l, %.2fx less "
-                "| within 3x wc -l: %s |\n",
-                Ms(e1).c_str(), Ms(w).c_str(), Ms(le).c_str(), e1 / w, e1 / le, Verdict(e1 <= 3 * w));
+                "| no slower than wc -l: %s |\n",
+                Ms(e1).c_str(), Ms(w).c_str(), Ms(le).c_str(), e1 / w, e1 / le, Verdict(e1 <= w));
     std::printf("| End again | %s | | | < 5 ms: %s |\n", Ms(e2).c_str(), Verdict(e2 < 5));
     std::printf("| Home | %s | | | < 5 ms: %s |\n", Ms(h).c_str(), Verdict(h < 5));
     std::printf("| PgUp at the end | %s | | | < 5 ms: %s |\n", Ms(p).c_str(), Verdict(p < 5));

@@ -1,7 +1,9 @@
 // Writes a large catalog for the benchmarks: seeded and reproducible, lines of
-// 10 to 90 characters of Dutch-looking catalog text ending in CR LF, as many
-// as fill the given number of megabytes (the last line is cut to fit).
-// Usage: gen_catalog <megabytes> <file> [seed]
+// Dutch-looking catalog text, as many as fill the given number of megabytes
+// (the last line is cut to fit). Forms: crlf (the default), lines of 10 to 90
+// characters ending in CR LF; lf, the same lines ending in LF; long, lines of
+// 200 to 900 characters ending in CR LF, each several screen lines.
+// Usage: gen_catalog <megabytes> <file> [seed] [crlf|lf|long]
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -45,6 +47,16 @@ const char* const kWoorden[] = {
     "waterdicht", "vorstbestendig", "vaatwasmachinebestendig", "aanbieding", "op", "is", "weg"};
 
 constexpr int kMinLine = 10, kMaxLine = 90;
+constexpr int kMinLongLine = 200, kMaxLongLine = 900;
+
+struct Form {
+    const char* name;
+    const char* lineEnd;
+    int minLine, maxLine;
+};
+constexpr Form kForms[] = {{"crlf", "\r\n", kMinLine, kMaxLine},
+                           {"lf", "\n", kMinLine, kMaxLine},
+                           {"long", "\r\n", kMinLongLine, kMaxLongLine}};
 
 // One line of text, without its line end, of exactly length characters: an
 // article number, words that fit, and a price at the right when there is room
@@ -80,13 +92,20 @@ void MakeLine(Random& random, uint64_t number, int length, std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: gen_catalog <megabytes> <file> [seed]\n");
+    const Form* form = &kForms[0];
+    if (argc == 5) {
+        form = nullptr;
+        for (const Form& f : kForms) {
+            if (std::strcmp(argv[4], f.name) == 0) form = &f;
+        }
+    }
+    if (argc < 3 || argc > 5 || !form) {
+        std::fprintf(stderr, "usage: gen_catalog <megabytes> <file> [seed] [crlf|lf|long]\n");
         return 2;
     }
     const double megabytes = std::atof(argv[1]);
     const uint64_t size = static_cast<uint64_t>(megabytes * 1024 * 1024);
-    Random random{argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 1};
+    Random random{argc >= 4 ? std::strtoull(argv[3], nullptr, 10) : 1};
     FILE* out = std::fopen(argv[2], "wb");
     if (!out) {
         std::fprintf(stderr, "gen_catalog: %s: %s\n", argv[2], std::strerror(errno));
@@ -97,8 +116,8 @@ int main(int argc, char** argv) {
     std::string line;
     uint64_t written = 0, lines = 0;
     while (written < size) {
-        MakeLine(random, lines + 1, kMinLine + random.Below(kMaxLine - kMinLine + 1), line);
-        line += "\r\n";
+        MakeLine(random, lines + 1, form->minLine + random.Below(form->maxLine - form->minLine + 1), line);
+        line += form->lineEnd;
         const uint64_t take = std::min<uint64_t>(line.size(), size - written);
         buffer.insert(buffer.end(), line.data(), line.data() + take);
         written += take;

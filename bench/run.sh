@@ -8,7 +8,8 @@
 #
 # Environment: BUILD (build directory, default build-bench), SIZES (catalog
 # sizes in MB, default "100 1024"), RUNS (runs per catalog, default 3),
-# SEED (catalog seed, default 1).
+# SEED (catalog seed, default 1), FORMS (catalog forms of gen_catalog,
+# default "crlf"; also "lf" and "long").
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +17,7 @@ BUILD=${BUILD:-$ROOT/build-bench}
 SIZES=${SIZES:-100 1024}
 RUNS=${RUNS:-3}
 SEED=${SEED:-1}
+FORMS=${FORMS:-crlf}
 OUT=${1:-$BUILD/bench-results.md}
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORVAN_TESTS=OFF -DLORVAN_BENCH=ON >/dev/null
@@ -33,14 +35,20 @@ trap 'exit 130' INT TERM
     echo
 } >"$OUT"
 
-for mb in $SIZES; do
-    catalog="$WORK/catalog-${mb}mb.vdn"
-    "$BUILD/bench/gen_catalog" "$mb" "$catalog" "$SEED" >&2
-    # Every tool reads the file from the page cache.
-    cat "$catalog" >/dev/null
-    "$BUILD/bench/bench_driver" --catalog "$catalog" --lorvan "$BUILD/lorvan" --runs "$RUNS" >>"$OUT"
-    echo >>"$OUT"
-    rm -f "$catalog"
+for form in $FORMS; do
+    for mb in $SIZES; do
+        if [ "$form" = crlf ]; then
+            catalog="$WORK/catalog-${mb}mb.vdn"
+        else
+            catalog="$WORK/catalog-${mb}mb-$form.vdn"
+        fi
+        "$BUILD/bench/gen_catalog" "$mb" "$catalog" "$SEED" "$form" >&2
+        # Every tool reads the file from the page cache.
+        cat "$catalog" >/dev/null
+        "$BUILD/bench/bench_driver" --catalog "$catalog" --lorvan "$BUILD/lorvan" --runs "$RUNS" >>"$OUT"
+        echo >>"$OUT"
+        rm -f "$catalog"
+    done
 done
 
 cat "$OUT"

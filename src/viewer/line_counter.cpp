@@ -135,6 +135,9 @@ inline bool ScanChunks(Masks masks, const uint8_t* buffer, int scanEnd, int vali
     uint64_t live = ~uint64_t{0} << (pos - chunk);
     // Bit 63 of the previous chunk's masks: a pair can straddle two chunks.
     uint64_t endIn = 0, crIn = 0, secondIn = 0;
+    // The fast path left pos just past a line end's first byte, at the last
+    // byte scanned: the next byte, not scanned yet, may be its second.
+    bool open = false;
     bool stopped = false;
     for (; chunk < scanEnd; chunk += 64, live = ~uint64_t{0}) {
         const int known = scanEnd - chunk;
@@ -156,23 +159,31 @@ inline bool ScanChunks(Masks masks, const uint8_t* buffer, int scanEnd, int vali
         crIn = crs >> 63;
         secondIn = seconds >> 63;
         const int limit = chunk + std::min(known, 64);
+        // A line end that closed the previous chunk took this chunk's first byte.
+        pos += (pos == chunk) & static_cast<int>(seconds & 1);
 
+        // Most chunks are counted without a branch that depends on the text:
+        // only a line that runs in from earlier chunks can have pieces.
+        const int count = std::popcount(firsts);
+        const int64_t pieces = PiecesBefore(std::min(chunk + std::countr_zero(firsts), limit) - pos);
+        if (line + pieces + count < w.targetLine && w.targetPos >= chunk + 66) [[likely]] {
+            // Masks rather than branches: whether a chunk has a line end is
+            // the least predictable thing about it.
+            const int64_t has = -static_cast<int64_t>(firsts != 0);
+            line += (pieces & has) + count;
+            // Past the chunk's last line-end byte (a pair's second byte may be in the next chunk).
+            const int after = chunk + 64 - std::countl_zero(ends);
+            pos += (after - pos) & static_cast<int>(has);
+            open = (std::countl_zero(firsts) == std::countl_zero(ends)) & (firsts != 0);
+            continue;
+        }
+        open = false;
         if (firsts == 0) {
             // The stretch from pos goes on through the chunk.
-            const int64_t pieces = PiecesBefore(limit - pos);
             if (line + pieces < w.targetLine && w.targetPos >= limit) continue;
             StopInStretch(w, pos, line, pieces, limit);
             stopped = true;
             break;
-        }
-        const int count = std::popcount(firsts);
-        const int64_t pieces = PiecesBefore(chunk + std::countr_zero(firsts) - pos);
-        // The last line end of the chunk may take the second byte of the next.
-        if (line + pieces + count < w.targetLine && w.targetPos >= chunk + 66) {
-            line += pieces + count;
-            const int at = chunk + 63 - std::countl_zero(firsts);
-            pos = at + 1 + (at + 1 < valid && buffer[at + 1] == (buffer[at] ^ kOtherEnd));
-            continue;
         }
         // The walk stops in this chunk: line end by line end.
         for (uint64_t rest = firsts; rest != 0; rest &= rest - 1) {
@@ -198,6 +209,7 @@ inline bool ScanChunks(Masks masks, const uint8_t* buffer, int scanEnd, int vali
         }
     }
     if (!stopped) {
+        if (open && pos < valid && buffer[pos] == (buffer[pos - 1] ^ kOtherEnd)) ++pos;
         // No line end from pos to scanEnd: 80 characters with more behind them are a piece.
         const int64_t pieces = std::min(PiecesBefore(scanEnd - pos), w.targetLine - line);
         pos += static_cast<int>(kLineChars * pieces);

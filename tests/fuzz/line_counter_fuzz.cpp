@@ -1,10 +1,14 @@
 // The block counter and the window's line table are two splitters of the same
-// rules: for any bytes, the counter must find every line start the table has.
+// rules: for any bytes, the counter must find every line start the tables
+// have, with each kind of chunk instructions, in blocks of the smallest size
+// so that the input runs over several blocks. Windows are loaded one after
+// another from the line start the previous one's last entry gave.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/console.h"
@@ -15,9 +19,29 @@
 
 using namespace lorvan;
 
+namespace {
+
+constexpr size_t kMaxInput = 4 * kWindowBytes;
+constexpr CountKernel kKernels[] = {CountKernel::Scalar, CountKernel::Sse2, CountKernel::Avx2};
+
+// The line starts of the whole file, window by window.
+struct LineStarts {
+    int64_t offsets[kMaxInput + 1];
+    int64_t count = 0;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/lorvan-fuzz-" + std::to_string(getpid());
-    if (size > kWindowBytes) size = kWindowBytes;
+    static auto starts = std::make_unique<LineStarts>();
+    static std::unique_ptr<LineCounter> counters[std::size(kKernels)];
+    if (!counters[0]) {
+        for (size_t k = 0; k < std::size(kKernels); ++k) {
+            counters[k] = std::make_unique<LineCounter>(kKernels[k], LineCounter::kMinBlockBytes);
+        }
+    }
+    if (size > kMaxInput) size = kMaxInput;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
     close(fd);
@@ -26,16 +50,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = false;
     OpenViewedFile("", path, ok);
     if (!ok) std::abort();
-    LoadWindow(0, ok, 1);
-    if (!ok) std::abort();
-    LineCounter counter;
-    counter.Start(0, 1);
-    for (int i = 2; i <= viewer.lineCount; ++i) {
-        if (!counter.AdvanceTo(i)) std::abort();
-        if (counter.offset() != viewer.lineTable[i].first - 1) std::abort();
+    // Each window from the start of the last line of the one before, until
+    // one indexes the rest of the file: its entries but the last are lines of
+    // the file.
+    starts->count = 0;
+    int64_t offset = 0, first = 1;
+    for (;;) {
+        LoadWindow(offset, ok, first);
+        if (!ok) std::abort();
+        const bool last = viewer.lineCount < kMaxLines ||
+                          viewer.windowOffset + viewer.lineTable[viewer.lineCount].last >= static_cast<int64_t>(size);
+        const int take = last ? viewer.lineCount : viewer.lineCount - 1;
+        for (int i = 1; i <= take; ++i) starts->offsets[starts->count++] = viewer.windowOffset + viewer.lineTable[i].first - 1;
+        if (last || take <= 0) break;
+        offset = viewer.windowOffset + viewer.lineTable[viewer.lineCount].first - 1;
+        first += take;
     }
-    // Past the last line of a window that holds the whole file there is no line.
-    if (viewer.lineCount < kMaxLines && counter.AdvanceTo(viewer.lineCount + 1)) std::abort();
+    const int64_t lines = starts->count;
+
+    for (const auto& counter : counters) {
+        // Line by line, then in one stride to the last line.
+        counter->Start(0, 1);
+        for (int64_t i = 2; i <= lines; ++i) {
+            if (!counter->AdvanceTo(i) || counter->offset() != starts->offsets[i - 1]) std::abort();
+        }
+        if (counter->AdvanceTo(lines + 1) || counter->offset() != static_cast<int64_t>(size)) std::abort();
+        counter->Start(0, 1);
+        if (lines > 0 && (!counter->AdvanceTo(lines) || counter->offset() != starts->offsets[lines - 1])) std::abort();
+        // The line holding each byte, every seventh one.
+        counter->Start(0, 1);
+        int64_t line = 1;
+        for (size_t at = 0; at < size; at += 7) {
+            while (line < lines && starts->offsets[line] <= static_cast<int64_t>(at)) ++line;
+            if (!counter->AdvanceToOffset(static_cast<int64_t>(at)) || counter->line() != line ||
+                counter->offset() != starts->offsets[line - 1]) {
+                std::abort();
+            }
+        }
+        if (counter->AdvanceToOffset(static_cast<int64_t>(size)) || counter->line() != lines + 1) std::abort();
+    }
     CloseViewedFile();
     return 0;
 }
