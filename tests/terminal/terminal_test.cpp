@@ -3,11 +3,14 @@
 // the terminal given back) and that keys arrive as the PC keys they stand for.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -47,11 +50,63 @@ std::string TitleNumber(const TerminalSession& s) {
     return number;
 }
 
+// What a run must leave as it found: the bytes and the modification time of
+// every file in the directories programs were started in.
+struct FileSnapshot {
+    std::string path;
+    size_t size = 0;
+    size_t hash = 0;
+    struct timespec modified {};
+};
+
+std::vector<FileSnapshot>& Snapshots() {
+    static std::vector<FileSnapshot> snapshots;
+    return snapshots;
+}
+
+bool ReadSnapshot(const std::string& path, FileSnapshot& snapshot) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    snapshot.path = path;
+    snapshot.size = bytes.size();
+    snapshot.hash = std::hash<std::string>{}(bytes);
+    snapshot.modified = st.st_mtim;
+    return true;
+}
+
+// Notes the files of a directory the first time a program starts in it.
+void SnapshotDirectory(const std::string& dir) {
+    if (dir.empty()) return;
+    for (const FileSnapshot& s : Snapshots()) {
+        if (s.path.starts_with(dir)) return;
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        FileSnapshot snapshot;
+        if (ReadSnapshot(entry.path().string(), snapshot)) Snapshots().push_back(snapshot);
+    }
+}
+
+void ExpectFilesUntouched() {
+    for (const FileSnapshot& before : Snapshots()) {
+        FileSnapshot after;
+        ASSERT_TRUE(ReadSnapshot(before.path, after)) << before.path << " is gone";
+        EXPECT_EQ(before.size, after.size) << before.path;
+        EXPECT_EQ(before.hash, after.hash) << before.path;
+        EXPECT_EQ(before.modified.tv_sec, after.modified.tv_sec) << before.path;
+        EXPECT_EQ(before.modified.tv_nsec, after.modified.tv_nsec) << before.path;
+    }
+    Snapshots().clear();
+}
+
 // Starts the program and waits for its first screen: the text (normally the
 // key bar) on the terminal's last row.
 ::testing::AssertionResult Launched(TerminalSession& s, const LaunchOptions& options,
                                     const std::string& lastRowText = "F1=informatie") {
     std::string error;
+    SnapshotDirectory(options.directory);
     if (!s.Start(options, &error)) return ::testing::AssertionFailure() << error;
     if (!s.WaitForText(options.rows, lastRowText, kTimeout)) {
         return ::testing::AssertionFailure() << "no \"" << lastRowText << "\" on the last row:\n"
@@ -70,6 +125,13 @@ std::string TestName(std::string term) {
 
 class LorvanTerminal : public ::testing::Test {
 protected:
+    // Every test ends with the files as they were and, once the program has
+    // ended, the terminal's modes as they were.
+    void TearDown() override {
+        ExpectFilesUntouched();
+        if (session.Pid() > 0 && session.TerminalOpen() && !session.Running()) EXPECT_TRUE(session.ModesRestored());
+    }
+
     void ExpectExit(int code) {
         const auto exit = session.WaitForExit(kTimeout);
         ASSERT_TRUE(exit.has_value()) << "still running:\n" << session.ScreenText();
