@@ -20,6 +20,19 @@ constexpr uint8_t kPlainFileRequest = kAttrReadOnly | kAttrArchive;
 // FindNthFile's own search state.
 SearchRecord nthFileSearch;
 
+// What the title shows for a time that has no date, as the open of the file
+// shows it: the directory search gives such an entry the packed time 0.
+constexpr char kUnknownFileDate[] = "?\?-?\?-?\?\?\?";
+
+// A packed date whose month or day is 0 names no day at all.
+std::string DirectoryDateText(PackedDateTime time) {
+    const uint32_t date = time >> 16;
+    const uint32_t month = (date >> 5) & 0x0F;
+    const uint32_t day = date & 0x1F;
+    if (month == 0 || day == 0) return kUnknownFileDate;
+    return FormatFileDate(time);
+}
+
 char UpperCaseLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Frame and blank inside, drawn in TextAttribute with its intensity bit set.
@@ -93,7 +106,7 @@ void FindNthFile(uint16_t n, bool& ok) {
     }
     if (count == n && DosError == 0) {
         viewer.fileName = nthFileSearch.name;
-        viewer.fileDateText = FormatFileDate(nthFileSearch.time);
+        viewer.fileDateText = DirectoryDateText(nthFileSearch.time);
         ok = true;
     }
 }

@@ -2,7 +2,9 @@
 // Header only, so that every test executable and the benchmark can use it.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,21 +46,29 @@ private:
 };
 
 // Sets the current directory for as long as it lives, and puts the old one
-// back, also when an assertion ended the test early.
+// back, also when an assertion ended the test early. The old one is kept as a
+// handle, so that it comes back from any depth and even when it was removed;
+// "." stays where it is.
 class WorkingDirectory {
 public:
-    explicit WorkingDirectory(const std::string& dir) : before_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
+    explicit WorkingDirectory(const std::string& dir) : before_(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+        if (before_ < 0) throw std::runtime_error("cannot hold the current directory");
+        if (dir != "." && chdir(dir.c_str()) != 0) {
+            close(before_);
+            throw std::runtime_error("cannot change to " + dir);
+        }
     }
     ~WorkingDirectory() {
-        std::error_code ignored;
-        std::filesystem::current_path(before_, ignored);
+        if (fchdir(before_) != 0) {
+            // Nothing sensible is left to do in a destructor.
+        }
+        close(before_);
     }
     WorkingDirectory(const WorkingDirectory&) = delete;
     WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 
 private:
-    std::filesystem::path before_;
+    int before_;
 };
 
 }  // namespace lorvan::test

@@ -3,11 +3,15 @@
 // the terminal given back) and that keys arrive as the PC keys they stand for.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -47,11 +51,70 @@ std::string TitleNumber(const TerminalSession& s) {
     return number;
 }
 
+// What a run must leave as it found: the bytes and the modification time of
+// every file in the directories programs were started in.
+struct FileSnapshot {
+    std::string path;
+    size_t size = 0;
+    size_t hash = 0;
+    struct timespec modified {};
+};
+
+std::vector<FileSnapshot>& Snapshots() {
+    static std::vector<FileSnapshot> snapshots;
+    return snapshots;
+}
+
+bool ReadSnapshot(const std::string& path, FileSnapshot& snapshot) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    snapshot.path = path;
+    snapshot.size = bytes.size();
+    snapshot.hash = std::hash<std::string>{}(bytes);
+    snapshot.modified = st.st_mtim;
+    return true;
+}
+
+// Notes the files of a directory the first time a program starts in it.
+void SnapshotDirectory(const std::string& dir) {
+    if (dir.empty()) return;
+    for (const FileSnapshot& s : Snapshots()) {
+        if (s.path.starts_with(dir)) return;
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        FileSnapshot snapshot;
+        if (ReadSnapshot(entry.path().string(), snapshot)) Snapshots().push_back(snapshot);
+    }
+}
+
+void ExpectFilesUntouched() {
+    for (const FileSnapshot& before : Snapshots()) {
+        FileSnapshot after;
+        ASSERT_TRUE(ReadSnapshot(before.path, after)) << before.path << " is gone";
+        EXPECT_EQ(before.size, after.size) << before.path;
+        EXPECT_EQ(before.hash, after.hash) << before.path;
+        EXPECT_EQ(before.modified.tv_sec, after.modified.tv_sec) << before.path;
+        EXPECT_EQ(before.modified.tv_nsec, after.modified.tv_nsec) << before.path;
+    }
+    Snapshots().clear();
+}
+
+// Code points in a UTF-8 text.
+size_t Utf8Length(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 // Starts the program and waits for its first screen: the text (normally the
 // key bar) on the terminal's last row.
 ::testing::AssertionResult Launched(TerminalSession& s, const LaunchOptions& options,
                                     const std::string& lastRowText = "F1=informatie") {
     std::string error;
+    SnapshotDirectory(options.directory);
     if (!s.Start(options, &error)) return ::testing::AssertionFailure() << error;
     if (!s.WaitForText(options.rows, lastRowText, kTimeout)) {
         return ::testing::AssertionFailure() << "no \"" << lastRowText << "\" on the last row:\n"
@@ -70,6 +133,13 @@ std::string TestName(std::string term) {
 
 class LorvanTerminal : public ::testing::Test {
 protected:
+    // Every test ends with the files as they were and, once the program has
+    // ended, the terminal's modes as they were.
+    void TearDown() override {
+        ExpectFilesUntouched();
+        if (session.Pid() > 0 && session.TerminalOpen() && !session.Running()) EXPECT_TRUE(session.ModesRestored());
+    }
+
     void ExpectExit(int code) {
         const auto exit = session.WaitForExit(kTimeout);
         ASSERT_TRUE(exit.has_value()) << "still running:\n" << session.ScreenText();
@@ -488,6 +558,259 @@ TEST_F(LorvanTerminal, ACrashTurnsBracketedPasteOff) {
     const std::string& out = session.Output();
     ASSERT_NE(std::string::npos, out.rfind("\x1b[?2004l"));
     EXPECT_GT(out.rfind("\x1b[?2004l"), out.rfind("\x1b[?2004h"));
+}
+
+
+// Hostile terminals, directories and signals.
+
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
+constexpr uid_t kNobody = 65534;
+constexpr char kScrollQuestion[] = "Naar Boven of Naar Onder rollen?";
+constexpr char kScrolling[] = "Stop Scrollen: ESC";
+
+// Ends a running program with ESC j and checks it went as always.
+void QuitNormally(TerminalSession& s) {
+    // Row 25, or the last row of a shorter terminal; as much as its width shows.
+    const int row = std::min(s.Rows(), 25);
+    const std::string question = std::string(kQuitQuestion).substr(0, static_cast<size_t>(s.Columns()));
+    s.Press(Key::kEscape);
+    ASSERT_TRUE(s.WaitForText(row, question, kTimeout)) << s.ScreenText();
+    s.Type("j");
+    const auto exit = s.WaitForExit(kTimeout);
+    ASSERT_TRUE(exit.has_value()) << s.ScreenText();
+    EXPECT_EQ(0, *exit);
+    EXPECT_FALSE(s.AlternateScreen());
+    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_TRUE(s.ModesRestored());
+}
+
+// A user who may not search or read the start directory: its file system
+// still answers, so the drive is ready, and the search finds nothing.
+TEST_F(LorvanTerminal, UnprivilegedUserInADirectoryWithoutPermission) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to start the program as another user";
+    if (access(kSetpriv, X_OK) != 0) GTEST_SKIP() << kSetpriv << " (util-linux) is not installed";
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    for (mode_t mode : {0300, 0600}) {
+        SCOPED_TRACE(mode);
+        const std::string locked = dir.Path("locked" + std::to_string(mode));
+        ASSERT_EQ(0, mkdir(locked.c_str(), 0755));
+        const std::string catalog = locked + "/VORDANE.VDN";
+        { std::ofstream(catalog, std::ios::binary) << NumberedLines(40); }
+        ASSERT_EQ(0, chown(catalog.c_str(), kNobody, kNobody));
+        ASSERT_EQ(0, chown(locked.c_str(), kNobody, kNobody));
+        ASSERT_EQ(0, chmod(locked.c_str(), mode));
+
+        TerminalSession s;
+        LaunchOptions options = Lorvan(dir);
+        options.directory = locked;
+        options.program = kSetpriv;
+        options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", LORVAN_BINARY};
+        ASSERT_TRUE(Launched(s, options, kNoFiles));
+        EXPECT_EQ(std::string::npos, s.RowText(25).find("niet gereed")) << s.ScreenText();
+        EXPECT_TRUE(s.RowText(1).starts_with(" " + locked + "/geen ")) << s.RowText(1);
+        QuitNormally(s);
+        ASSERT_EQ(0, chmod(locked.c_str(), 0755));
+    }
+}
+
+TEST_F(LorvanTerminal, WithoutTermOneLineAndCodeOne) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    std::string error;
+    ASSERT_TRUE(session.Start(Lorvan(dir, ""), &error)) << error;
+    ExpectExit(1);
+    EXPECT_FALSE(session.EverUsedAlternateScreen());
+    EXPECT_NE(std::string::npos, session.ScreenText().find("lorvan: ")) << session.ScreenText();
+    EXPECT_TRUE(session.ModesRestored());
+}
+
+// A vt100 has no colours: monochrome, with the title in bold, and it pages.
+TEST_F(LorvanTerminal, Vt100IsDrawnInMonochrome) {
+    dir.Write("VORDANE.VDN", NumberedLines(100));
+    ASSERT_TRUE(Launched(session, Lorvan(dir, "vt100")));
+    EXPECT_TRUE(session.RowText(2).starts_with("Regel 1 ")) << session.ScreenText();
+    for (int col = 1; col <= 80; ++col) {
+        EXPECT_EQ(-1, session.CellAt(col, 2).foreground) << col;
+        EXPECT_EQ(-1, session.CellAt(col, 1).background) << col;
+    }
+    EXPECT_TRUE(session.CellAt(2, 1).bold);
+    session.Press(Key::kPageDown);
+    EXPECT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "46"; }, kTimeout)) << session.ScreenText();
+    QuitNormally(session);
+}
+
+// From 20x5 to 200x60: the top left of the screen, the page's first line,
+// the quit question on the last row.
+TEST_F(LorvanTerminal, EveryTerminalSizeShowsTheScreenAndTheQuestion) {
+    dir.Write("VORDANE.VDN", NumberedLines(100));
+    const struct {
+        int rows, columns;
+    } sizes[] = {{5, 20}, {10, 40}, {24, 80}, {25, 80}, {43, 132}, {60, 200}};
+    SnapshotDirectory(dir.path());
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        TerminalSession s;
+        std::string error;
+        ASSERT_TRUE(s.Start(Lorvan(dir, "xterm-256color", size.rows, size.columns), &error)) << error;
+        ASSERT_TRUE(s.WaitForText(std::min(size.rows, 25), "F1=", kTimeout)) << s.ScreenText();
+        EXPECT_TRUE(s.RowText(2).starts_with("Regel 1")) << s.ScreenText();
+        EXPECT_EQ(size.columns, static_cast<int>(Utf8Length(s.RowText(2))));
+        for (int row = 26; row <= size.rows; ++row) EXPECT_EQ(std::string(size.columns, ' '), s.RowText(row));
+        QuitNormally(s);
+    }
+}
+
+// Resizes one after another while End counts a large file: the count ends,
+// the last page is drawn at the final size, no resize was taken for a key.
+TEST_F(LorvanTerminal, ResizeStormDuringEnd) {
+    const int lines = 1500000;
+    dir.Write("VORDANE.VDN", NumberedLines(lines));
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    session.Press(Key::kEnd);
+    for (int k = 0; k < 60; ++k) {
+        session.Resize(5 + (k * 7) % 56, 20 + (k * 13) % 181);
+        session.Pump(0.005);
+    }
+    session.Resize(25, 80);
+    ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == std::to_string(lines); }, 60.0))
+        << session.ScreenText();
+    EXPECT_TRUE(session.WaitUntil(
+        [&] { return session.RowText(24).starts_with("Regel " + std::to_string(lines) + " "); }, kTimeout))
+        << session.ScreenText();
+    EXPECT_TRUE(session.WaitUntil([&] { return session.RowText(25).starts_with(kKeyBar); }, kTimeout))
+        << session.ScreenText();
+    QuitNormally(session);
+}
+
+// The terminal closed while End counts: the program ends at once, as by SIGHUP.
+TEST_F(LorvanTerminal, TerminalClosedDuringEnd) {
+    dir.Write("VORDANE.VDN", NumberedLines(1500000));
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    session.Press(Key::kEnd);
+    session.Pump(0.05);
+    session.HangUp();
+    const auto exit = session.WaitForExit(kTimeout);
+    ASSERT_TRUE(exit.has_value()) << "kept running on a closed terminal";
+    EXPECT_EQ(128 + SIGHUP, *exit);
+}
+
+// Only one of standard input and output a terminal: one line, code 1, nothing drawn.
+TEST_F(LorvanTerminal, InputOrOutputNotATerminal) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    for (const char* redirect : {"< /dev/null", "> /dev/null"}) {
+        SCOPED_TRACE(redirect);
+        TerminalSession s;
+        LaunchOptions options = Lorvan(dir);
+        options.program = "/bin/sh";
+        options.arguments = {"-c", std::string("exec \"$0\" ") + redirect, LORVAN_BINARY};
+        std::string error;
+        ASSERT_TRUE(s.Start(options, &error)) << error;
+        const auto exit = s.WaitForExit(kTimeout);
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_EQ(1, *exit);
+        EXPECT_FALSE(s.EverUsedAlternateScreen());
+        EXPECT_NE(std::string::npos, s.ScreenText().find("lorvan: ")) << s.ScreenText();
+        EXPECT_TRUE(s.ModesRestored());
+    }
+}
+
+// Starts R downwards and waits until the page moves.
+::testing::AssertionResult Scrolling(TerminalSession& s) {
+    s.Type("r");
+    if (!s.WaitForText(25, kScrollQuestion, kTimeout)) return ::testing::AssertionFailure() << s.ScreenText();
+    s.Press(Key::kDown);
+    if (!s.WaitForText(25, kScrolling, kTimeout)) return ::testing::AssertionFailure() << s.ScreenText();
+    if (!s.WaitUntil([&] { return TitleNumber(s) != "23" && !TitleNumber(s).empty(); }, kTimeout)) {
+        return ::testing::AssertionFailure() << "no scrolling:\n" << s.ScreenText();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every ending signal while R scrolls gives the terminal back first.
+TEST_F(LorvanTerminal, SignalsDuringAutoScrollRestoreTheTerminal) {
+    const struct {
+        const char* what;
+        std::function<void(TerminalSession&)> end;
+        int code;
+    } cases[] = {
+        {"Ctrl-C", [](TerminalSession& s) { s.Type("\x03"); }, 255},
+        {"SIGINT", [](TerminalSession& s) { s.SendSignal(SIGINT); }, 255},
+        {"SIGTERM", [](TerminalSession& s) { s.SendSignal(SIGTERM); }, 128 + SIGTERM},
+        {"SIGHUP", [](TerminalSession& s) { s.SendSignal(SIGHUP); }, 128 + SIGHUP},
+        {"SIGPIPE", [](TerminalSession& s) { s.SendSignal(SIGPIPE); }, 128 + SIGPIPE},
+    };
+    dir.Write("VORDANE.VDN", NumberedLines(100000));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalSession s;
+        ASSERT_TRUE(Launched(s, Lorvan(dir)));
+        ASSERT_TRUE(Scrolling(s));
+        c.end(s);
+        const auto exit = s.WaitForExit(kTimeout);
+        ASSERT_TRUE(exit.has_value()) << s.ScreenText();
+        EXPECT_EQ(c.code, *exit);
+        EXPECT_FALSE(s.AlternateScreen());
+        EXPECT_TRUE(s.CursorVisible());
+        EXPECT_TRUE(s.ModesRestored());
+    }
+}
+
+// Resizes and the window-change signal while R scrolls are no key: it scrolls on.
+TEST_F(LorvanTerminal, ResizesDuringAutoScrollAreNoKey) {
+    dir.Write("VORDANE.VDN", NumberedLines(100000));
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    ASSERT_TRUE(Scrolling(session));
+    for (int k = 0; k < 20; ++k) {
+        session.Resize(24 + k % 3, 80 + k);
+        session.SendSignal(SIGWINCH);
+        session.Pump(0.01);
+    }
+    session.Resize(25, 80);
+    const std::string before = TitleNumber(session);
+    EXPECT_TRUE(session.WaitUntil([&] { return TitleNumber(session) != before; }, kTimeout)) << "stopped scrolling";
+    EXPECT_TRUE(session.WaitForText(25, kScrolling, kTimeout)) << session.ScreenText();
+    session.Press(Key::kEscape);  // stops the scrolling
+    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+    QuitNormally(session);
+}
+
+// Ctrl-Z while R scrolls gives the shell its terminal; fg draws the screen again.
+TEST_F(LorvanTerminal, CtrlZDuringAutoScrollAndFgRedraws) {
+    dir.Write("VORDANE.VDN", NumberedLines(100000));
+    LaunchOptions shell = Lorvan(dir);
+    shell.program = "/bin/bash";
+    shell.arguments = {"--norc", "--noprofile", "-i"};
+    shell.environment = {"PS1=$ ", "HISTFILE=/dev/null"};
+    SnapshotDirectory(dir.path());
+    std::string error;
+    ASSERT_TRUE(session.Start(shell, &error)) << error;
+    ASSERT_TRUE(session.WaitForText(1, "$", kTimeout)) << session.ScreenText();
+    session.Type(std::string(LORVAN_BINARY) + "\r");
+    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+    ASSERT_TRUE(Scrolling(session));
+
+    session.Type("\x1a");
+    ASSERT_TRUE(session.WaitUntil([&] { return session.ScreenText().find("Stopped") != std::string::npos; },
+                                  kTimeout))
+        << session.ScreenText();
+    EXPECT_FALSE(session.AlternateScreen());
+    EXPECT_TRUE(session.CursorVisible());
+
+    session.Type("fg\r");
+    ASSERT_TRUE(session.WaitUntil(
+        [&] { return session.AlternateScreen() && session.RowText(2).starts_with("Regel "); }, kTimeout))
+        << session.ScreenText();
+    session.Press(Key::kEscape);
+    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+    session.Press(Key::kEscape);
+    ASSERT_TRUE(session.WaitForText(25, kQuitQuestion, kTimeout));
+    session.Type("j");
+    ASSERT_TRUE(session.WaitUntil([&] { return !session.AlternateScreen(); }, kTimeout));
+    session.Type("echo code=$?\r");
+    EXPECT_TRUE(
+        session.WaitUntil([&] { return session.ScreenText().find("code=0") != std::string::npos; }, kTimeout))
+        << session.ScreenText();
+    session.Type("exit\r");
+    session.WaitForExit(kTimeout);
 }
 
 }  // namespace

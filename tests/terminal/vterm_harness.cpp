@@ -29,18 +29,28 @@ int ExitCodeOf(int status) {
 }
 
 // The environment of the child: ours without the size and terminal
-// variables, then TERM and the extra entries.
+// variables and without those the extra entries set, then TERM (none when
+// empty) and the extra entries.
 std::vector<std::string> ChildEnvironment(const LaunchOptions& options) {
     std::vector<std::string> env;
+    auto setByExtra = [&](std::string_view entry) {
+        for (const auto& extra : options.environment) {
+            const size_t equals = extra.find('=');
+            if (equals != std::string::npos && entry.starts_with(std::string_view(extra).substr(0, equals + 1))) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (char** e = environ; *e; ++e) {
         const std::string_view entry(*e);
         if (entry.starts_with("TERM=") || entry.starts_with("LINES=") || entry.starts_with("COLUMNS=") ||
-            entry.starts_with("TMUX=")) {
+            entry.starts_with("TMUX=") || setByExtra(entry)) {
             continue;
         }
         env.emplace_back(entry);
     }
-    env.push_back("TERM=" + options.term);
+    if (!options.term.empty()) env.push_back("TERM=" + options.term);
     for (const auto& extra : options.environment) env.push_back(extra);
     return env;
 }

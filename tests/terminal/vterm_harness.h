@@ -23,10 +23,10 @@ struct LaunchOptions {
     std::string program;
     std::vector<std::string> arguments;
     std::string directory;  // working directory of the program; empty: ours
-    std::string term = "xterm-256color";
+    std::string term = "xterm-256color";  // empty: no TERM at all
     int rows = 25;
     int columns = 80;
-    std::vector<std::string> environment;  // extra NAME=value entries
+    std::vector<std::string> environment;  // extra NAME=value entries, in place of ours
     std::vector<int> ignoredSignals;       // ignored when the program starts (as nohup does)
 };
 
@@ -112,6 +112,8 @@ public:
     // The terminal's modes (echo, line editing, signals, flow control, ...)
     // are again those it had before the program started.
     bool ModesRestored() const;
+    // Our side of the terminal is still open (not hung up).
+    bool TerminalOpen() const { return master_ >= 0; }
     // Every byte the program wrote to the terminal.
     const std::string& Output() const { return output_; }
 
