@@ -137,7 +137,9 @@ protected:
     // ended, the terminal's modes as they were.
     void TearDown() override {
         ExpectFilesUntouched();
-        if (session.Pid() > 0 && session.TerminalOpen() && !session.Running()) EXPECT_TRUE(session.ModesRestored());
+        if (session.Pid() > 0 && session.TerminalOpen() && !session.Running()) {
+            EXPECT_TRUE(session.ModesRestored());
+        }
     }
 
     void ExpectExit(int code) {
