@@ -36,6 +36,8 @@ public:
     bool HasKey() const { return queueCount_ > 0; }
     // Between the start and the end of a bracketed paste.
     bool Pasting() const { return pasting_; }
+    // The terminal fell silent inside a paste: what comes next is typed again.
+    void EndPaste() { pasting_ = false; }
     // The oldest decoded key; only when HasKey().
     KeyEvent TakeKey();
 

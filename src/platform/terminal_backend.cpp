@@ -28,6 +28,7 @@ namespace {
 constexpr int64_t kNsPerMs = 1'000'000;
 constexpr int64_t kBusyPresentNs = 16'666'667;  // about 60 presents a second while busy
 constexpr int64_t kEscDelayNs = 25 * kNsPerMs;  // a lone ESC is the ESC key after this
+constexpr int64_t kPasteSilenceNs = 1000 * kNsPerMs;  // a paste without its end ends after this
 constexpr int64_t kPollNs = 20'000;             // the wall time one poll stands for
 constexpr int kPollsPerSleep = 50;              // sleep once a millisecond is owed
 constexpr int64_t kStaleDeadlineNs = 5 * kNsPerMs;
@@ -408,6 +409,10 @@ void TerminalBackend::WaitForInput(int64_t deadline) {
         const int64_t escDeadline = lastByteAt_ + kEscDelayNs;
         until = until < 0 ? escDeadline : std::min(until, escDeadline);
     }
+    if (decoder_.Pasting()) {
+        const int64_t pasteDeadline = lastByteAt_ + kPasteSilenceNs;
+        until = until < 0 ? pasteDeadline : std::min(until, pasteDeadline);
+    }
     timespec timeout{};
     timespec* timeoutPointer = nullptr;
     if (until >= 0) {
@@ -426,6 +431,9 @@ void TerminalBackend::WaitForInput(int64_t deadline) {
         }
     }
     if (decoder_.Pending() && Now() - lastByteAt_ >= kEscDelayNs) decoder_.FlushPending();
+    // A paste whose end never came (a terminal that lost it) must not swallow
+    // the keys typed after it.
+    if (decoder_.Pasting() && Now() - lastByteAt_ >= kPasteSilenceNs) decoder_.EndPaste();
     if (breakRequested) Break(breakExitCode);
 }
 

@@ -552,6 +552,24 @@ TEST_F(LorvanTerminal, APasteIsTypedTextWhoseLineEndsEndNothing) {
     EXPECT_GT(out.rfind("\x1b[?2004l"), out.rfind("\x1b[?2004h")) << "bracketed paste off at the end";
 }
 
+// A paste whose end never comes (a terminal that lost it) ends when the
+// terminal falls silent: the keys typed after it act again.
+TEST_F(LorvanTerminal, APasteWithoutItsEndEndsWhenTheTerminalFallsSilent) {
+    dir.Write("VORDANE.VDN", NumberedLines(3000));
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    session.Type("g");
+    ASSERT_TRUE(session.WaitForText(25, "Naar Regel?", kTimeout)) << session.ScreenText();
+    session.Type("\x1b[200~77");
+    ASSERT_TRUE(session.WaitForText(25, "Naar Regel? 77", kTimeout)) << session.ScreenText();
+    usleep(1'300'000);
+    session.Type("\r");
+    ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "77"; }, kTimeout)) << session.ScreenText();
+    session.Press(Key::kEscape);
+    ASSERT_TRUE(session.WaitForText(25, kQuitQuestion, kTimeout));
+    session.Type("j");
+    ExpectExit(0);
+}
+
 TEST_F(LorvanTerminal, ACrashTurnsBracketedPasteOff) {
     dir.Write("VORDANE.VDN", NumberedLines(40));
     ASSERT_TRUE(Launched(session, Lorvan(dir)));
