@@ -1,0 +1,97 @@
+// The search that moves on in blocks against the one that moves one window at
+// a time, on any catalog and text: the whole program runs a search (Z, the
+// text, Return after each hit) once each way, with the line counter in its
+// smallest blocks, and every screen and the viewer's state at every wait for
+// a key must be the same.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/scripted_backend.h"
+#include "search/search_forward.h"
+#include "shell/main_program.h"
+#include "viewer/line_counter.h"
+#include "viewer/viewer_state.h"
+
+using namespace lorvan;
+
+namespace {
+
+// A catalog from fuzz bytes: mostly a few letters, blanks and line ends, so
+// that short texts are found often, and now and then a raw byte.
+std::string CatalogOf(const uint8_t* data, size_t size) {
+    static const char kBytes[] = {'A', 'B', 'a', 'b', ' ', '\r', '\n'};
+    std::string s;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t b = data[i];
+        s += b % 8 < 7 ? kBytes[b % 8] : static_cast<char>(b);
+    }
+    // Long enough for several windows: the input repeated with a twist.
+    std::string catalog = s;
+    while (!s.empty() && catalog.size() < 90000) catalog += s + std::string(1 + catalog.size() % 97, 'x') + "\r\n";
+    return catalog;
+}
+
+std::vector<uint8_t> Snapshot(const ConsoleView& view) {
+    std::vector<uint8_t> m(view.cells->begin(), view.cells->end());
+    auto add = [&](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        m.insert(m.end(), b, b + n);
+    };
+    add(&viewer.windowOffset, sizeof viewer.windowOffset);
+    add(&viewer.windowFirstLine, sizeof viewer.windowFirstLine);
+    add(&viewer.bottomLine, sizeof viewer.bottomLine);
+    add(&viewer.bottomLineNumber, sizeof viewer.bottomLineNumber);
+    add(&viewer.lineCount, sizeof viewer.lineCount);
+    add(&viewer.highestLineSeen, sizeof viewer.highestLineSeen);
+    add(&viewer.farthestLineSeen, sizeof viewer.farthestLineSeen);
+    add(viewer.checkpointTable, sizeof viewer.checkpointTable);
+    add(&viewer.farLines, sizeof viewer.farLines);
+    return m;
+}
+
+std::vector<std::vector<uint8_t>> Run(const std::vector<ScriptStep>& script, SearchMove move) {
+    std::vector<std::vector<uint8_t>> moments;
+    ScriptedBackend backend(script);
+    backend.onWait = [&](const ConsoleView& view, size_t) { moments.push_back(Snapshot(view)); };
+    ProgramOptions options;
+    options.searchMove = move;
+    options.countBlockBytes = LineCounter::kMinBlockBytes;
+    try {
+        RunLorvan(&backend, options);
+    } catch (const ScriptExhausted&) {
+    }
+    return moments;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/lorvan-search-fuzz-XXXXXX";
+        if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+        return std::string(pattern);
+    }();
+    if (size < 2) return 0;
+    // The first byte says how long the text is; the text is made of the
+    // catalog's letters and blanks, upper-cased as the search stores it.
+    const size_t length = 1 + data[0] % 6;
+    if (size < 1 + length) return 0;
+    std::vector<ScriptStep> script{{KeyEvent{'z', 0}, 0}};
+    for (size_t i = 0; i < length; ++i) {
+        static const char kText[] = {'A', 'B', ' ', 'A'};
+        script.push_back({KeyEvent{static_cast<uint8_t>(kText[data[1 + i] % 4]), 0}, 0});
+    }
+    for (int i = 0; i < 25; ++i) script.push_back({KeyEvent{13, 0}, 0});
+    const std::string catalog = CatalogOf(data + 1 + length, std::min<size_t>(size - 1 - length, 4096));
+    FILE* f = std::fopen((dir + "/VORDANE.VDN").c_str(), "wb");
+    if (f == nullptr || std::fwrite(catalog.data(), 1, catalog.size(), f) != catalog.size()) std::abort();
+    std::fclose(f);
+    if (Run(script, MoveOneWindow) != Run(script, MoveInBlocks)) std::abort();
+    return 0;
+}
