@@ -142,6 +142,22 @@ protected:
         }
     }
 
+    // ESC and j with the program run by a shell: the shell gets the terminal
+    // back and sees exit code 0 (keys typed before the end would be read by
+    // the program, so the shell's prompt is waited for first).
+    void QuitUnderTheShell() {
+        session.Press(Key::kEscape);
+        ASSERT_TRUE(session.WaitForText(25, kQuitQuestion, kTimeout));
+        session.Type("j");
+        ASSERT_TRUE(session.WaitUntil([&] { return !session.AlternateScreen(); }, kTimeout));
+        session.Type("echo code=$?\r");
+        EXPECT_TRUE(session.WaitUntil([&] { return session.ScreenText().find("code=0") != std::string::npos; },
+                                      kTimeout))
+            << session.ScreenText();
+        session.Type("exit\r");
+        session.WaitForExit(kTimeout);
+    }
+
     void ExpectExit(int code) {
         const auto exit = session.WaitForExit(kTimeout);
         ASSERT_TRUE(exit.has_value()) << "still running:\n" << session.ScreenText();
@@ -520,17 +536,7 @@ TEST_F(LorvanTerminal, CtrlZSuspendsAndFgRedraws) {
     ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "40"; }, kTimeout))
         << session.ScreenText();
 
-    session.Press(Key::kEscape);
-    ASSERT_TRUE(session.WaitForText(25, kQuitQuestion, kTimeout));
-    session.Type("j");
-    // Keys typed before it ended would be read by it: wait for the shell.
-    ASSERT_TRUE(session.WaitUntil([&] { return !session.AlternateScreen(); }, kTimeout));
-    session.Type("echo code=$?\r");
-    EXPECT_TRUE(
-        session.WaitUntil([&] { return session.ScreenText().find("code=0") != std::string::npos; }, kTimeout))
-        << session.ScreenText();
-    session.Type("exit\r");
-    session.WaitForExit(kTimeout);
+    QuitUnderTheShell();
 }
 
 TEST_F(LorvanTerminal, APasteIsTypedTextWhoseLineEndsEndNothing) {
@@ -821,16 +827,7 @@ TEST_F(LorvanTerminal, CtrlZDuringAutoScrollAndFgRedraws) {
         << session.ScreenText();
     session.Press(Key::kEscape);
     ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
-    session.Press(Key::kEscape);
-    ASSERT_TRUE(session.WaitForText(25, kQuitQuestion, kTimeout));
-    session.Type("j");
-    ASSERT_TRUE(session.WaitUntil([&] { return !session.AlternateScreen(); }, kTimeout));
-    session.Type("echo code=$?\r");
-    EXPECT_TRUE(
-        session.WaitUntil([&] { return session.ScreenText().find("code=0") != std::string::npos; }, kTimeout))
-        << session.ScreenText();
-    session.Type("exit\r");
-    session.WaitForExit(kTimeout);
+    QuitUnderTheShell();
 }
 
 }  // namespace
