@@ -163,14 +163,14 @@ std::string EditLine(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, u
             break;
         }
     }
-    SetTextWindow(1, 1, kScreenColumns, kScreenRows);
+    SetScreenWindow();
     return key == kKeyEsc ? kEscapeAnswer : editor.text();
 }
 
 std::string PromptForText(std::string_view prompt) {
     if (prompt.size() > kMaxPromptLength) prompt = prompt.substr(0, kMaxPromptLength);
     const auto length = static_cast<uint8_t>(prompt.size());
-    SetTextWindow(1, 1, kScreenColumns, kScreenRows);
+    SetScreenWindow();
     MoveCursor(1, kScreenRows);
     ClearToLineEnd();
     SetHighlightColours();
@@ -184,7 +184,7 @@ std::string PromptForText(std::string_view prompt) {
     SetNormalColours();
     HideCursor();
     DrawKeyBar();
-    SetTextWindow(1, 2, kScreenColumns, kScreenRows - 1);
+    SetPageWindow();
     return answer;
 }
 

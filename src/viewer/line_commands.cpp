@@ -85,13 +85,13 @@ void GoToLineCommand() {
 }
 
 void AutoScrollCommand() {
-    SetTextWindow(1, 1, kScreenColumns, kScreenRows);
+    SetScreenWindow();
     WriteStatusRow(" Naar Boven of Naar Onder rollen? (type ", ") ");
     ShowCursor();
     uint8_t command = ReadDirection();
     HideCursor();
     WriteStatusRow(" Stop Scrollen: ESC, Richting wijzigen: ", "  ");
-    SetTextWindow(1, 2, kScreenColumns, kScreenRows - 1);
+    SetPageWindow();
     while (CanScroll(command)) {
         if (command == scan::kUp) {
             LineUp();
@@ -100,9 +100,9 @@ void AutoScrollCommand() {
         }
         PauseBetweenLines(command);
     }
-    SetTextWindow(1, 1, kScreenColumns, kScreenRows);
+    SetScreenWindow();
     DrawKeyBar();
-    SetTextWindow(1, 2, kScreenColumns, kScreenRows - 1);
+    SetPageWindow();
 }
 
 void ScrollSpeedCommand() {
