@@ -246,22 +246,26 @@ void TerminalBackend::DrawRow(const ScreenCells& cells, int row, int line) {
     }
 }
 
-void TerminalBackend::PlaceCursor(const ConsoleView& view) {
+bool TerminalBackend::CursorShown(const ConsoleView& view) const {
     const int line = TerminalLine(view.cursorRow, LINES);
     const int column = view.cursorColumn - 1;
-    const bool visible = view.cursorVisible && line >= 0 && column >= 0 && column < COLS;
+    return view.cursorVisible && line >= 0 && column >= 0 && column < COLS;
+}
+
+void TerminalBackend::PlaceCursor(const ConsoleView& view) {
+    const bool visible = CursorShown(view);
     const int state = visible ? 1 : 0;
     if (state != cursorState_) {
         curs_set(state);
         cursorState_ = state;
     }
-    if (visible) wmove(stdscr, line, column);
+    if (visible) wmove(stdscr, TerminalLine(view.cursorRow, LINES), view.cursorColumn - 1);
 }
 
 bool TerminalBackend::Differs(const ConsoleView& view) const {
     if (!shownValid_ || view.cells == nullptr) return true;
     if (std::memcmp(view.cells->data(), shown_.data(), shown_.size()) != 0) return true;
-    if ((view.cursorVisible ? 1 : 0) != cursorState_) return true;
+    if ((CursorShown(view) ? 1 : 0) != cursorState_) return true;
     return view.cursorVisible && (view.cursorRow != shownCursorRow_ || view.cursorColumn != shownCursorColumn_);
 }
 

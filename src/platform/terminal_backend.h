@@ -53,6 +53,7 @@ private:
     void PresentNow(const ConsoleView& view);
     bool Differs(const ConsoleView& view) const;
     void DrawRow(const ScreenCells& cells, int row, int line);
+    bool CursorShown(const ConsoleView& view) const;  // visible and on the terminal
     void PlaceCursor(const ConsoleView& view);
     void HandleSignals(const ConsoleView& view);
     void Resize();
