@@ -299,6 +299,7 @@ double RunFreshGoTo(const std::string& lorvan, const std::string& dir, const Cat
 struct ScrollRun {
     double linesPerSecond = 0;
     double worstGapOverPause = 0;  // the longest time between two title numbers, less the pause
+    int64_t worstGapLine = 0;      // the line that came after it
     int64_t skipped = 0;           // title numbers that never reached the screen
     int64_t lines = 0;
     double cpuPercent = 0;         // of one CPU, while it scrolled
@@ -346,7 +347,11 @@ ScrollRun RunScroll(const std::string& lorvan, const std::string& dir, const Cat
     run.linesPerSecond = 1000.0 * static_cast<double>(run.lines) / (seen.back().first - seen.front().first);
     for (size_t i = 1; i < seen.size(); ++i) {
         run.skipped += seen[i].second - seen[i - 1].second - 1;
-        run.worstGapOverPause = std::max(run.worstGapOverPause, seen[i].first - seen[i - 1].first - PauseMs(speed));
+        const double over = seen[i].first - seen[i - 1].first - PauseMs(speed);
+        if (over > run.worstGapOverPause) {
+            run.worstGapOverPause = over;
+            run.worstGapLine = seen[i].second;
+        }
     }
     run.cpuPercent = 100.0 * cpu / elapsed;
     s.Press(Key::kEscape);
@@ -533,11 +538,11 @@ int main(int argc, char** argv) {
             scrollCpu[k].push_back(sr.cpuPercent);
             scrollSkipped[k] += sr.skipped;
             scrollLines[k] += sr.lines;
-            char text[160];
+            char text[200];
             std::snprintf(text, sizeof text,
-                          "%s speed %d %.1f lines/s (worst gap +%.2f ms, %lld not shown, %.1f %% CPU)", k ? "," : "",
-                          kSpeeds[k], sr.linesPerSecond, sr.worstGapOverPause, static_cast<long long>(sr.skipped),
-                          sr.cpuPercent);
+                          "%s speed %d %.1f lines/s (worst gap +%.2f ms before line %lld, %lld not shown, %.1f %% CPU)",
+                          k ? "," : "", kSpeeds[k], sr.linesPerSecond, sr.worstGapOverPause,
+                          static_cast<long long>(sr.worstGapLine), static_cast<long long>(sr.skipped), sr.cpuPercent);
             scrolls += text;
         }
         std::fprintf(stderr, "run %d: G %s / %s after End, G near the end %s fresh; R%s\n", r, Ms(l.goToBefore).c_str(),
