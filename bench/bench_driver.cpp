@@ -2,7 +2,9 @@
 // a pseudo-terminal under a terminal emulator, keys sent as the terminal sends
 // them, each wait ending when the screen shows the expected page. In the same
 // run less and wc -l do the comparable work on the same file. Prints the
-// medians as a table with ratios and the marks.
+// medians as a table with ratios and the marks. Also the auto-scroll: its
+// lines a second at speeds 1, 50 and 100, the gaps between lines, its CPU, and
+// G to lines seen before and to a line near the end.
 // Usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -51,7 +54,13 @@ struct CatalogFacts {
     int64_t screenLines = 0;  // the number End must reach
     std::vector<std::string> firstLines;  // lines 1..23 as shown
     std::vector<std::string> lastLines;   // the last kLastKept lines as shown, oldest first
+    std::map<int64_t, std::string> marked;  // kBeforeFar and every kMarkStride-th line as shown
 };
+
+// Lines whose text the driver keeps, for G: one the checkpoints reach (they
+// end at line 23,022) and a line every so often beyond.
+constexpr int64_t kBeforeFar = 20'000;
+constexpr int64_t kMarkStride = 1 << 16;
 
 struct Piece {
     int64_t start = 0;
@@ -63,8 +72,11 @@ CatalogFacts ScanCatalog(const std::string& path) {
     if (fd < 0) Die(path + ": " + std::strerror(errno));
     CatalogFacts facts;
     std::vector<Piece> first, ring(kLastKept);
+    std::map<int64_t, Piece> marked;
     auto addPiece = [&](int64_t start, int length) {
         if (first.size() < 23) first.push_back({start, length});
+        const int64_t number = facts.screenLines + 1;
+        if (number == kBeforeFar || number % kMarkStride == 0) marked[number] = {start, length};
         ring[facts.screenLines % kLastKept] = {start, length};
         ++facts.screenLines;
     };
@@ -113,6 +125,7 @@ CatalogFacts ScanCatalog(const std::string& path) {
         return text;
     };
     for (const Piece& p : first) facts.firstLines.push_back(shown(p));
+    for (const auto& [number, p] : marked) facts.marked[number] = shown(p);
     const int64_t kept = std::min<int64_t>(facts.screenLines, kLastKept);
     for (int64_t n = facts.screenLines - kept; n < facts.screenLines; ++n) {
         facts.lastLines.push_back(shown(ring[n % kLastKept]));
@@ -155,6 +168,8 @@ struct LorvanRun {
     long peakKb = 0;
     double idleCpuMs = 0;       // CPU time used during a second of waiting for a key
     double escToQuestion = 0;   // ESC until the quit question is on row 25
+    double goToBefore = 0;      // G to a line the checkpoints reach, after End walked the file
+    double goToFar = 0;         // G to a line far past them, after End walked the file
 };
 
 // User and system CPU time of a process so far, in milliseconds.
@@ -171,13 +186,38 @@ double CpuMilliseconds(pid_t pid) {
     return 1000.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+const std::string& NoText(int64_t n) { Die("no text kept for line " + std::to_string(n)); }
+
 // The page ends at line n: its number on the title, its text on the bottom row.
 bool PageEndsAt(const TerminalSession& s, const CatalogFacts& facts, int64_t n) {
     if (Trimmed(CellsText(s, 1, 72, 79)) != std::to_string(n)) return false;
     const int64_t fromEnd = facts.screenLines - n;
-    const std::string& bottom =
-        n <= 23 ? facts.firstLines[n - 1] : facts.lastLines[facts.lastLines.size() - 1 - fromEnd];
+    const auto mark = facts.marked.find(n);
+    const std::string& bottom = n <= 23                                         ? facts.firstLines[n - 1]
+                                : fromEnd < static_cast<int64_t>(facts.lastLines.size())
+                                    ? facts.lastLines[facts.lastLines.size() - 1 - fromEnd]
+                                : mark != facts.marked.end() ? mark->second
+                                                             : NoText(n);
     return s.RowText(24) == bottom && (n != 23 || s.RowText(2) == facts.firstLines[0]);
+}
+
+double TimeKey(TerminalSession& s, Key key, const CatalogFacts& facts, int64_t n, const char* what);
+
+// The number on the title line, or -1 while it shows none.
+int64_t TitleNumber(const TerminalSession& s) {
+    const std::string field = Trimmed(CellsText(s, 1, 72, 79));
+    if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoll(field);
+}
+
+// G with the line number typed; the time runs from Enter to the page ending there.
+double TimeGoTo(TerminalSession& s, const CatalogFacts& facts, int64_t n, const char* what) {
+    s.Type("g");
+    const std::string typed = "Naar Regel? " + std::to_string(n);
+    if (!s.WaitForText(25, "Naar Regel?", 10)) Die(std::string(what) + ": no G prompt:\n" + s.ScreenText());
+    s.Type(std::to_string(n));
+    if (!s.WaitForText(25, typed, 10)) Die(std::string(what) + ": the number was not typed:\n" + s.ScreenText());
+    return TimeKey(s, Key::kEnter, facts, n, what);
 }
 
 double TimeKey(TerminalSession& s, Key key, const CatalogFacts& facts, int64_t n, const char* what) {
@@ -189,9 +229,14 @@ double TimeKey(TerminalSession& s, Key key, const CatalogFacts& facts, int64_t n
     return MillisecondsSince(start);
 }
 
-LorvanRun RunLorvan(const std::string& lorvan, const std::string& dir, const CatalogFacts& facts) {
-    LorvanRun run;
-    TerminalSession s;
+// A marked line halfway through the file, and one near its end.
+int64_t FarLine(const CatalogFacts& facts) {
+    return std::max<int64_t>(kMarkStride, facts.screenLines / 2 / kMarkStride * kMarkStride);
+}
+int64_t NearEndLine(const CatalogFacts& facts) { return facts.marked.rbegin()->first; }
+
+// Starts lorvan and waits for its first page; how long that took.
+double StartLorvan(TerminalSession& s, const std::string& lorvan, const std::string& dir, const CatalogFacts& facts) {
     LaunchOptions options;
     options.program = lorvan;
     options.directory = dir;
@@ -203,7 +248,20 @@ LorvanRun RunLorvan(const std::string& lorvan, const std::string& dir, const Cat
         Die("the first page never came" + (code ? " (exit code " + std::to_string(*code) + ")" : std::string()) +
             ":\n" + s.ScreenText());
     }
-    run.firstPage = MillisecondsSince(start);
+    return MillisecondsSince(start);
+}
+
+void QuitLorvan(TerminalSession& s) {
+    s.Press(Key::kEscape);
+    if (!s.WaitForText(25, "Zeker weten", 10)) Die("no quit question:\n" + s.ScreenText());
+    s.Type("j");
+    if (s.WaitForExit(10) != 0) Die("lorvan did not end with exit code 0");
+}
+
+LorvanRun RunLorvan(const std::string& lorvan, const std::string& dir, const CatalogFacts& facts) {
+    LorvanRun run;
+    TerminalSession s;
+    run.firstPage = StartLorvan(s, lorvan, dir, facts);
     const int64_t last = facts.screenLines;
     run.firstEnd = TimeKey(s, Key::kEnd, facts, last, "End");
     run.home = TimeKey(s, Key::kHome, facts, 23, "Home");
@@ -213,6 +271,8 @@ LorvanRun RunLorvan(const std::string& lorvan, const std::string& dir, const Cat
     for (int k = 2; k <= kPagesBack + 1; ++k) {
         run.pageUpWorst = std::max(run.pageUpWorst, TimeKey(s, Key::kPageUp, facts, last - 23 * k, "PgUp back"));
     }
+    run.goToBefore = TimeGoTo(s, facts, kBeforeFar, "G before the far lines");
+    run.goToFar = TimeGoTo(s, facts, FarLine(facts), "G far");
     run.peakKb = PeakMemory(s.Pid());
     const double cpuBefore = CpuMilliseconds(s.Pid());
     s.WaitUntil([] { return false; }, 1.0);  // a second in which nobody presses a key
@@ -223,6 +283,80 @@ LorvanRun RunLorvan(const std::string& lorvan, const std::string& dir, const Cat
     run.escToQuestion = MillisecondsSince(esc);
     s.Type("j");
     if (s.WaitForExit(10) != 0) Die("lorvan did not end with exit code 0");
+    return run;
+}
+
+// G to a line near the end in a fresh run, where no walk has counted the file yet.
+double RunFreshGoTo(const std::string& lorvan, const std::string& dir, const CatalogFacts& facts) {
+    TerminalSession s;
+    StartLorvan(s, lorvan, dir, facts);
+    const double ms = TimeGoTo(s, facts, NearEndLine(facts), "G near the end");
+    QuitLorvan(s);
+    return ms;
+}
+
+// The auto-scroll downward at one speed, watched for a while on the terminal.
+struct ScrollRun {
+    double linesPerSecond = 0;
+    double worstGapOverPause = 0;  // the longest time between two title numbers, less the pause
+    int64_t worstGapLine = 0;      // the line that came after it
+    int64_t skipped = 0;           // title numbers that never reached the screen
+    int64_t lines = 0;
+    double cpuPercent = 0;         // of one CPU, while it scrolled
+};
+
+double PauseMs(int speed) { return ((100 - speed) * 50 + 1) * 0.020; }
+constexpr int kFromPage = 8;  // R starts on the page ending at line 23 x 8
+
+ScrollRun RunScroll(const std::string& lorvan, const std::string& dir, const CatalogFacts& facts, int speed,
+                    double seconds) {
+    TerminalSession s;
+    StartLorvan(s, lorvan, dir, facts);
+    if (speed != 50) {
+        s.Type("s");
+        if (!s.WaitForText(25, "Scrol-Snelheid?", 10)) Die("no S prompt:\n" + s.ScreenText());
+        s.Type(std::to_string(speed) + "\r");
+        if (!s.WaitForText(25, "F1=informatie", 10)) Die("S did not end:\n" + s.ScreenText());
+    }
+    // From line 184 on, so that the lines watched run across the first window
+    // reload (near line 207, where fewer than 24 lines remain below the page).
+    for (int k = 2; k <= kFromPage; ++k) {
+        s.Press(Key::kPageDown);
+        if (!s.WaitUntil([&] { return TitleNumber(s) == 23 * k; }, 10)) Die("PgDn before R:\n" + s.ScreenText());
+    }
+    s.Type("r");
+    if (!s.WaitForText(25, "Naar Boven", 10)) Die("no direction question:\n" + s.ScreenText());
+    s.Press(Key::kDown);
+    if (!s.WaitUntil([&] { return TitleNumber(s) > 23 * kFromPage; }, 10)) Die("R did not scroll:\n" + s.ScreenText());
+    // Each title number as it first shows, with the time it showed.
+    std::vector<std::pair<double, int64_t>> seen;
+    const Clock::time_point start = Clock::now();
+    const double cpuBefore = CpuMilliseconds(s.Pid());
+    s.WaitUntil(
+        [&] {
+            const int64_t n = TitleNumber(s);
+            if (n > 0 && (seen.empty() || seen.back().second != n)) seen.emplace_back(MillisecondsSince(start), n);
+            return false;
+        },
+        seconds);
+    const double cpu = CpuMilliseconds(s.Pid()) - cpuBefore;
+    const double elapsed = MillisecondsSince(start);
+    if (seen.size() < 3) Die("R showed too few lines at speed " + std::to_string(speed));
+    ScrollRun run;
+    run.lines = seen.back().second - seen.front().second;
+    run.linesPerSecond = 1000.0 * static_cast<double>(run.lines) / (seen.back().first - seen.front().first);
+    for (size_t i = 1; i < seen.size(); ++i) {
+        run.skipped += seen[i].second - seen[i - 1].second - 1;
+        const double over = seen[i].first - seen[i - 1].first - PauseMs(speed);
+        if (over > run.worstGapOverPause) {
+            run.worstGapOverPause = over;
+            run.worstGapLine = seen[i].second;
+        }
+    }
+    run.cpuPercent = 100.0 * cpu / elapsed;
+    s.Press(Key::kEscape);
+    if (!s.WaitForText(25, "F1=informatie", 10)) Die("ESC did not stop R:\n" + s.ScreenText());
+    QuitLorvan(s);
     return run;
 }
 
@@ -379,6 +513,11 @@ int main(int argc, char** argv) {
     if (symlink(catalog.c_str(), (dir + "/VORDANE.VDN").c_str()) != 0) Die("symlink");
 
     std::vector<double> first, firstEnd, endAgain, home, pageUp, pageUpBack, lessFirst, lessEnd, wcTime, escape;
+    std::vector<double> goToBefore, goToFar, goToNearEnd, endRatio;
+    constexpr int kSpeeds[] = {1, 50, 100};
+    constexpr double kScrollSeconds[] = {4.0, 3.0, 1.0};
+    std::vector<double> scrollRate[3], scrollGap[3], scrollCpu[3];
+    int64_t scrollSkipped[3] = {}, scrollLines[3] = {};
     double idleCpu = 0;
     long lorvanKb = 0, lessKb = 0, wcKb = 0;
     int64_t wcCount = -1;
@@ -386,6 +525,28 @@ int main(int argc, char** argv) {
         const LorvanRun l = RunLorvan(lorvan, dir, facts);
         const LessRun s = RunLess(less, catalog, facts);
         const WcRun w = RunWc(wc, catalog);
+        const double nearEnd = RunFreshGoTo(lorvan, dir, facts);
+        goToBefore.push_back(l.goToBefore);
+        goToFar.push_back(l.goToFar);
+        goToNearEnd.push_back(nearEnd);
+        endRatio.push_back(nearEnd / l.firstEnd);
+        std::string scrolls;
+        for (int k = 0; k < 3; ++k) {
+            const ScrollRun sr = RunScroll(lorvan, dir, facts, kSpeeds[k], kScrollSeconds[k]);
+            scrollRate[k].push_back(sr.linesPerSecond);
+            scrollGap[k].push_back(sr.worstGapOverPause);
+            scrollCpu[k].push_back(sr.cpuPercent);
+            scrollSkipped[k] += sr.skipped;
+            scrollLines[k] += sr.lines;
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "%s speed %d %.1f lines/s (worst gap +%.2f ms before line %lld, %lld not shown, %.1f %% CPU)",
+                          k ? "," : "", kSpeeds[k], sr.linesPerSecond, sr.worstGapOverPause,
+                          static_cast<long long>(sr.worstGapLine), static_cast<long long>(sr.skipped), sr.cpuPercent);
+            scrolls += text;
+        }
+        std::fprintf(stderr, "run %d: G %s / %s after End, G near the end %s fresh; R%s\n", r, Ms(l.goToBefore).c_str(),
+                     Ms(l.goToFar).c_str(), Ms(nearEnd).c_str(), scrolls.c_str());
         std::fprintf(stderr,
                      "run %d: first page %s, End %s, Home %s, End again %s, PgUp %s (back: worst %s), %ld kB; "
                      "less %s / %s, %ld kB; wc -l %s\n",
@@ -434,5 +595,38 @@ int main(int argc, char** argv) {
                 Verdict(idleCpu < 10));
     std::printf("| peak memory (VmHWM) | %ld kB | less %ld kB, wc -l %ld kB | %+ld kB | within 1 MB of less: %s |\n",
                 lorvanKb, lessKb, wcKb, lorvanKb - lessKb, Verdict(lorvanKb - lessKb <= 1024));
+    const double gb = Median(goToBefore), gf = Median(goToFar), gn = Median(goToNearEnd), gr = Median(endRatio);
+    std::printf("| G %s (checkpoints), after End | %s | | | < 5 ms: %s |\n", Grouped(kBeforeFar).c_str(),
+                Ms(gb).c_str(), Verdict(gb < 5));
+    std::printf("| G %s (far lines), after End | %s | | | < 5 ms: %s |\n", Grouped(FarLine(facts)).c_str(),
+                Ms(gf).c_str(), Verdict(gf < 5));
+    std::printf("| G %s, fresh run | %s | End the first time %s | %.2fx End | |\n", Grouped(NearEndLine(facts)).c_str(),
+                Ms(gn).c_str(), Ms(e1).c_str(), gr);
+    std::printf("\nAuto-scroll downward (R) from line %d, median of %d runs; the gap is the longest time between two "
+                "title numbers, less the pause:\n\n",
+                23 * kFromPage, runs);
+    std::printf("| speed | pause | lines a second | mark | worst gap over the pause | lines not shown | CPU |\n"
+                "|---|---|---|---|---|---|---|\n");
+    for (int k = 0; k < 3; ++k) {
+        const double rate = Median(scrollRate[k]), gap = Median(scrollGap[k]), cpu = Median(scrollCpu[k]);
+        std::string mark;
+        if (kSpeeds[k] == 100) {
+            mark = std::string(">= 5000: ") + Verdict(rate >= 5000);
+        } else {
+            const double expected = kSpeeds[k] == 1 ? 10 : 20;
+            mark = "~" + std::to_string(static_cast<int>(expected)) + " within 15 %: " +
+                   Verdict(rate >= expected * 0.85 && rate <= expected * 1.15);
+        }
+        const bool paced = kSpeeds[k] != 100;
+        char gapText[64], cpuText[64], shownText[96];
+        std::snprintf(gapText, sizeof gapText, paced ? "%+.2f ms (< 5 ms: %s)" : "-", gap, Verdict(gap < 5));
+        std::snprintf(shownText, sizeof shownText, paced ? "%lld of %lld (none: %s)" : "%lld of %lld (rate-limited)",
+                      static_cast<long long>(scrollSkipped[k]), static_cast<long long>(scrollLines[k]),
+                      Verdict(scrollSkipped[k] == 0));
+        std::snprintf(cpuText, sizeof cpuText, kSpeeds[k] == 50 ? "%.1f %% (< 3 %%: %s)" : "%.1f %%", cpu,
+                      Verdict(cpu < 3));
+        std::printf("| %d | %.2f ms | %.1f | %s | %s | %s | %s |\n", kSpeeds[k], PauseMs(kSpeeds[k]), rate,
+                    mark.c_str(), gapText, shownText, cpuText);
+    }
     return 0;
 }

@@ -1,5 +1,8 @@
 // A console backend for tests: keys come from a script, nothing is rendered,
-// time is virtual (pauses cost nothing), bells and tones are counted.
+// time is virtual (pauses cost nothing), bells and tones are counted. Polls
+// are paced as on a terminal, on the virtual clock: a poll stands for its
+// 20 microseconds, work costs no time, and every frame that would reach the
+// terminal can be watched.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +10,8 @@
 #include <vector>
 
 #include "platform/console_backend.h"
+#include "platform/poll_pacer.h"
+#include "platform/screen_cells.h"
 
 namespace lorvan {
 
@@ -29,14 +34,14 @@ public:
     explicit ScriptedBackend(std::vector<ScriptStep> script, uint8_t videoMode = 3);
 
     void Present(const ConsoleView& view) override;
-    void BusyTick(const ConsoleView& view) override {}
+    void BusyTick(const ConsoleView& view) override;
     bool PollKey(const ConsoleView& view) override;
     void WaitForKey(const ConsoleView& view) override;
     KeyEvent TakeKey(const ConsoleView& view) override;
     void Bell() override { ++bells; }
     void ToneOn(int hz) override { ++tones; lastToneHz = hz; }
     void ToneOff() override {}
-    void PauseMs(int ms, const ConsoleView& view) override { pausedMs += ms; }
+    void PauseMs(int ms, const ConsoleView& view) override;
     uint8_t VideoMode() const override { return videoMode_; }
     [[noreturn]] void Break(int exitCode) override { throw ProgramBreak{exitCode}; }
 
@@ -46,6 +51,13 @@ public:
     // Called with the screen each time the program waits for a key (a message
     // or question is on screen then; reading a key waits too).
     std::function<void(const ConsoleView&, size_t keysTaken)> onWait;
+    // Called with each frame that would reach the terminal: the screen each
+    // time it is presented changed (a flush, a wait for a key, a busy tick or
+    // the sleep of a run of polls).
+    std::function<void(const ConsoleView&)> onFrame;
+    // Called at each busy tick: where the console lets the screen be shown
+    // while the program works.
+    std::function<void(const ConsoleView&)> onBusyTick;
     // Makes the next key read end the program as Ctrl-C does.
     bool breakWhenScriptEnds = false;
 
@@ -58,8 +70,17 @@ public:
     int presents = 0;
     uint64_t polls = 0;
     uint64_t pausedMs = 0;
+    int frames = 0;          // presents that changed the screen
+    int64_t virtualNs = 0;   // the virtual clock
 
 private:
+    // Presents the screen when it changed: true when it did.
+    bool ShowFrame(const ConsoleView& view);
+    bool Differs(const ConsoleView& view) const;
+
+    PollPacer pacer_;
+    ScreenCells shown_{};
+    bool shownValid_ = false;
     std::vector<ScriptStep> script_;
     size_t next_ = 0;
     uint64_t pollsSinceTake_ = 0;

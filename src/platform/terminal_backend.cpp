@@ -26,12 +26,8 @@ namespace lorvan {
 namespace {
 
 constexpr int64_t kNsPerMs = 1'000'000;
-constexpr int64_t kBusyPresentNs = 16'666'667;  // about 60 presents a second while busy
 constexpr int64_t kEscDelayNs = 25 * kNsPerMs;  // a lone ESC is the ESC key after this
 constexpr int64_t kPasteSilenceNs = 1000 * kNsPerMs;  // a paste without its end ends after this
-constexpr int64_t kPollNs = 20'000;             // the wall time one poll stands for
-constexpr int kPollsPerSleep = 50;              // sleep once a millisecond is owed
-constexpr int64_t kStaleDeadlineNs = 5 * kNsPerMs;
 
 int64_t Now() {
     timespec ts;
@@ -164,7 +160,7 @@ bool TerminalBackend::Start() {
     if (!exitHookSet) exitHookSet = std::atexit(RestoreAtExit) == 0;
     shownValid_ = false;
     cursorState_ = -1;
-    lastPresentAt_ = Now();
+    pacer_ = PollPacer{};
     return true;
 }
 
@@ -251,20 +247,31 @@ void TerminalBackend::DrawRow(const ScreenCells& cells, int row, int line) {
     }
 }
 
-void TerminalBackend::PlaceCursor(const ConsoleView& view) {
+bool TerminalBackend::CursorShown(const ConsoleView& view) const {
     const int line = TerminalLine(view.cursorRow, LINES);
     const int column = view.cursorColumn - 1;
-    const bool visible = view.cursorVisible && line >= 0 && column >= 0 && column < COLS;
+    return view.cursorVisible && line >= 0 && column >= 0 && column < COLS;
+}
+
+void TerminalBackend::PlaceCursor(const ConsoleView& view) {
+    const bool visible = CursorShown(view);
     const int state = visible ? 1 : 0;
     if (state != cursorState_) {
         curs_set(state);
         cursorState_ = state;
     }
-    if (visible) wmove(stdscr, line, column);
+    if (visible) wmove(stdscr, TerminalLine(view.cursorRow, LINES), view.cursorColumn - 1);
 }
 
-void TerminalBackend::Draw(const ConsoleView& view) {
-    if (!started_ || view.cells == nullptr) return;
+bool TerminalBackend::Differs(const ConsoleView& view) const {
+    if (!shownValid_ || view.cells == nullptr) return true;
+    if (std::memcmp(view.cells->data(), shown_.data(), shown_.size()) != 0) return true;
+    if ((CursorShown(view) ? 1 : 0) != cursorState_) return true;
+    return view.cursorVisible && (view.cursorRow != shownCursorRow_ || view.cursorColumn != shownCursorColumn_);
+}
+
+bool TerminalBackend::Draw(const ConsoleView& view) {
+    if (!started_ || view.cells == nullptr) return false;
     lastView_ = view;
     const ScreenCells& cells = *view.cells;
     bool changed = !shownValid_;
@@ -287,18 +294,23 @@ void TerminalBackend::Draw(const ConsoleView& view) {
     }
     shownCursorRow_ = view.cursorRow;
     shownCursorColumn_ = view.cursorColumn;
-    if (changed || cursorState != cursorState_) wrefresh(stdscr);
-    lastPresentAt_ = Now();
+    changed = changed || cursorState != cursorState_;
+    if (changed) wrefresh(stdscr);
+    return changed;
+}
+
+void TerminalBackend::PresentNow(const ConsoleView& view) {
+    if (Draw(view)) pacer_.Presented(Now());
 }
 
 void TerminalBackend::Present(const ConsoleView& view) {
     HandleSignals(view);
-    Draw(view);
+    PresentNow(view);
 }
 
 void TerminalBackend::BusyTick(const ConsoleView& view) {
     HandleSignals(view);
-    if (Now() - lastPresentAt_ >= kBusyPresentNs) Draw(view);
+    if (pacer_.BusyPresentDue(Now())) PresentNow(view);
 }
 
 bool TerminalBackend::PollKey(const ConsoleView& view) {
@@ -306,14 +318,11 @@ bool TerminalBackend::PollKey(const ConsoleView& view) {
     if (decoder_.HasKey()) return true;
     // A poll costs no system call; every millisecond of polls is slept off
     // at once against a deadline that oversleeping does not move.
-    if (++pollsOwed_ < kPollsPerSleep) return false;
-    pollsOwed_ = 0;
-    Draw(view);
-    const int64_t now = Now();
-    if (pollDeadline_ < now - kStaleDeadlineNs) pollDeadline_ = now;  // a new run of polls
-    pollDeadline_ += kPollsPerSleep * kPollNs;
-    while (!decoder_.HasKey() && Now() < pollDeadline_) {
-        WaitForInput(pollDeadline_);
+    if (!pacer_.CountPoll()) return false;
+    const PollPacer::Settlement settlement = pacer_.SettleDebt(Now(), Differs(view));
+    if (settlement.present) Draw(view);
+    while (!decoder_.HasKey() && Now() < settlement.sleepUntil) {
+        WaitForInput(settlement.sleepUntil);
         HandleSignals(view);
     }
     return decoder_.HasKey();
@@ -323,7 +332,7 @@ void TerminalBackend::WaitForKey(const ConsoleView& view) {
     for (;;) {
         HandleSignals(view);
         if (decoder_.HasKey()) return;
-        Draw(view);
+        PresentNow(view);
         WaitForInput(-1);
     }
 }
@@ -335,7 +344,7 @@ KeyEvent TerminalBackend::TakeKey(const ConsoleView& view) {
 
 void TerminalBackend::Bell() {
     if (!started_) return;
-    Draw(lastView_);  // the message that comes with the bell is seen with it
+    PresentNow(lastView_);  // the message that comes with the bell is seen with it
     beep();
 }
 
@@ -343,7 +352,7 @@ void TerminalBackend::Bell() {
 void TerminalBackend::ToneOn(int hz) { Bell(); }
 
 void TerminalBackend::PauseMs(int ms, const ConsoleView& view) {
-    Draw(view);
+    PresentNow(view);
     const int64_t deadline = Now() + ms * kNsPerMs;
     while (Now() < deadline) {
         HandleSignals(view);

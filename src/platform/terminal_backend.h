@@ -9,6 +9,7 @@
 #include "platform/cell_style.h"
 #include "platform/console_backend.h"
 #include "platform/key_decoder.h"
+#include "platform/poll_pacer.h"
 #include "platform/screen_cells.h"
 
 struct termios;
@@ -46,8 +47,13 @@ private:
     void LoadKeySequences();
     void SaveCrashRestore(const termios& shellModes);
     short PairFor(const CellStyle& style);
-    void Draw(const ConsoleView& view);
+    // Sends what changed; true when anything did (the shown screen is then new).
+    bool Draw(const ConsoleView& view);
+    // Draws and tells the pacer when a changed screen went out.
+    void PresentNow(const ConsoleView& view);
+    bool Differs(const ConsoleView& view) const;
     void DrawRow(const ScreenCells& cells, int row, int line);
+    bool CursorShown(const ConsoleView& view) const;  // visible and on the terminal
     void PlaceCursor(const ConsoleView& view);
     void HandleSignals(const ConsoleView& view);
     void Resize();
@@ -74,11 +80,9 @@ private:
     int shownCursorRow_ = -1, shownCursorColumn_ = -1;
     int cursorState_ = -1;  // last curs_set value
     ConsoleView lastView_{};
-    int64_t lastPresentAt_ = 0;
 
     // Polls stand for wall time: their debt is slept off against a deadline.
-    int pollsOwed_ = 0;
-    int64_t pollDeadline_ = 0;
+    PollPacer pacer_;
 };
 
 }  // namespace lorvan

@@ -91,6 +91,12 @@ ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>
     if (probes.onWait) {
         backend.onWait = [&](const ConsoleView& view, size_t keys) { probes.onWait(backend, view, keys); };
     }
+    if (probes.onFrame) {
+        backend.onFrame = [&](const ConsoleView& view) { probes.onFrame(backend, view, backend.keysTaken()); };
+    }
+    if (probes.onBusyTick) {
+        backend.onBusyTick = [&](const ConsoleView& view) { probes.onBusyTick(backend, view, backend.keysTaken()); };
+    }
     ScenarioResult result;
     try {
         options.fileServices = &Faults();

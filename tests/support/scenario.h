@@ -88,6 +88,8 @@ using BackendProbe = std::function<void(const ScriptedBackend&, const ConsoleVie
 struct BackendProbes {
     BackendProbe onKey;   // before each key is taken
     BackendProbe onWait;  // each time the program waits for a key
+    BackendProbe onFrame;     // each frame that would reach the terminal
+    BackendProbe onBusyTick;  // each time the screen may be shown while busy
 };
 ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script,
                            const BackendProbes& probes, uint8_t videoMode = 3, ProgramOptions options = {});

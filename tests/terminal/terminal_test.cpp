@@ -830,5 +830,27 @@ TEST_F(LorvanTerminal, CtrlZDuringAutoScrollAndFgRedraws) {
     QuitUnderTheShell();
 }
 
+// Typed UTF-8 at a prompt: a character code page 437 has becomes its byte
+// (é is 82h, shown again as é); one it lacks (€) is dropped, and so are those
+// whose code page 437 byte is a control key (← would be ESC, ♪ Enter).
+TEST_F(LorvanTerminal, TypedCharactersAtAPromptAreTheirCodePage437BytesOrNothing) {
+    dir.Write("VORDANE.VDN", NumberedLines(100));
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    session.Type("g");
+    ASSERT_TRUE(session.WaitForText(25, "Naar Regel?", kTimeout)) << session.ScreenText();
+    session.Type("caf€é←♪z");  // the z shows that the prompt took what came after
+    const std::string shown = " Naar Regel? caféz";
+    ASSERT_TRUE(session.WaitForText(25, shown, kTimeout)) << session.ScreenText();
+    EXPECT_TRUE(session.RowText(25).starts_with(shown)) << session.RowText(25);
+    const int field = static_cast<int>(std::string(" Naar Regel? ").size()) + 1;
+    EXPECT_EQ(U"é", session.CellAt(field + 3, 25).text);
+    EXPECT_EQ(field + 5, session.CursorColumn()) << "the cursor after the five characters";
+    EXPECT_EQ("23", TitleNumber(session));
+    session.Press(Key::kEscape);
+    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+    EXPECT_EQ("23", TitleNumber(session));
+    EXPECT_TRUE(session.Running());
+}
+
 }  // namespace
 }  // namespace lorvan::termtest
