@@ -3,10 +3,10 @@
 # system's sources with the same cross compiler for the test suites.
 
 add_library(lorvan_windows_console STATIC src/platform/windows_console_backend.cpp)
-target_link_libraries(lorvan_windows_console PUBLIC lorvan_core)
+target_link_libraries(lorvan_windows_console PUBLIC lorvan_core winmm)
 
 add_executable(lorvan src/shell/windows_main.cpp)
-target_link_libraries(lorvan PRIVATE lorvan_windows_console winmm)
+target_link_libraries(lorvan PRIVATE lorvan_windows_console)
 # libstdc++, libgcc and the thread library linked in: only the system's DLLs remain.
 target_link_options(lorvan PRIVATE -static -Wl,--gc-sections)
 

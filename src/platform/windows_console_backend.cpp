@@ -96,20 +96,21 @@ int ConsoleLine(int row, int lines) {
 // cell has 8 of them on a colour screen, 14 on a monochrome one (a cursor
 // below line 7 can only be the latter). A start below the end shows the
 // PC's two-part cursor, here a whole block.
-int CursorPercent(uint8_t start, uint8_t end) {
+}  // namespace
+
+int CursorSizeForScanLines(uint8_t start, uint8_t end) {
     const int first = start & 0x1F, last = end & 0x1F;
     const int height = (first > 7 || last > 7) ? 14 : 8;
     const int scanLines = first <= last ? std::min(last, height - 1) - first + 1 : height;
     return std::clamp(scanLines * 100 / height, 1, 100);
 }
 
-// The key a console key event stands for, or none (character and scan code 0).
-KeyEvent KeyOf(const KEY_EVENT_RECORD& event) {
-    const DWORD state = event.dwControlKeyState;
+KeyEvent KeyForConsoleKey(uint16_t virtualKey, char16_t character, uint32_t controlState) {
+    const DWORD state = controlState;
     const bool shift = (state & SHIFT_PRESSED) != 0;
     const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
     const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
-    const WORD vk = event.wVirtualKeyCode;
+    const WORD vk = virtualKey;
     if (vk >= VK_F1 && vk <= VK_F10) return {0, static_cast<uint8_t>(scan::kF1 + (vk - VK_F1))};
     switch (vk) {
     case VK_F11: return {0, scan::kF11};
@@ -135,7 +136,7 @@ KeyEvent KeyOf(const KEY_EVENT_RECORD& event) {
     default:
         break;
     }
-    const wchar_t c = event.uChar.UnicodeChar;
+    const char16_t c = character;
     if (c == 0) return {};  // Shift, Ctrl, Alt, Caps Lock and the like alone
     // Alt with a letter is a PC key combination this program has no use for;
     // AltGr (Ctrl and Alt together) types characters.
@@ -147,8 +148,6 @@ KeyEvent KeyOf(const KEY_EVENT_RECORD& event) {
     if (byte && *byte >= 32 && *byte <= 254) return {*byte, 0};
     return {};
 }
-
-}  // namespace
 
 WindowsConsoleBackend::~WindowsConsoleBackend() { Shutdown(); }
 
@@ -217,7 +216,7 @@ void WindowsConsoleBackend::PlaceCursor(const ConsoleView& view, int lines, int 
     const int line = ConsoleLine(view.cursorRow, lines);
     const int column = view.cursorColumn - 1;
     const bool visible = view.cursorVisible && line >= 0 && column >= 0 && column < columns;
-    const int state = visible ? CursorPercent(view.cursorStart, view.cursorEnd) : 0;
+    const int state = visible ? CursorSizeForScanLines(view.cursorStart, view.cursorEnd) : 0;
     if (state != shownCursorState_) {
         CONSOLE_CURSOR_INFO info{};
         info.dwSize = visible ? static_cast<DWORD>(state) : 25;
@@ -380,7 +379,9 @@ void WindowsConsoleBackend::ReadInput() {
             continue;
         }
         if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
-        const KeyEvent key = KeyOf(record.Event.KeyEvent);
+        const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+        const KeyEvent key = KeyForConsoleKey(event.wVirtualKeyCode, static_cast<char16_t>(event.uChar.UnicodeChar),
+                                              event.dwControlKeyState);
         if (key.character == 0 && key.scanCode == 0) continue;
         for (WORD n = std::max<WORD>(1, record.Event.KeyEvent.wRepeatCount); n > 0; --n) AddKey(key);
     }

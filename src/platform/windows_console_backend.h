@@ -13,6 +13,15 @@
 
 namespace lorvan {
 
+// The PC key a console key event stands for, from its virtual key code, its
+// character and its control key state; none (0, 0) for a key that gives no
+// key byte (Shift, Ctrl or Alt alone, Alt with a letter, a character that code
+// page 437 lacks).
+KeyEvent KeyForConsoleKey(uint16_t virtualKey, char16_t character, uint32_t controlState);
+
+// The console cursor's height in percent of the cell for the PC's scan lines.
+int CursorSizeForScanLines(uint8_t start, uint8_t end);
+
 class WindowsConsoleBackend final : public ConsoleBackend {
 public:
     WindowsConsoleBackend() = default;

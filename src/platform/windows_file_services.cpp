@@ -103,6 +103,12 @@ std::wstring FullPath(const std::wstring& path) {
     return path;
 }
 
+// A character code page 437 lacks came as '?', which no Windows name holds:
+// a search with the name as its pattern finds the real one.
+bool MayStandForAName(DWORD error, const std::string& name) {
+    return (error == ERROR_INVALID_NAME || error == ERROR_FILE_NOT_FOUND) && name.find('?') != std::string::npos;
+}
+
 // An open file: its handle and the position Read and Seek use.
 struct OpenFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
@@ -126,9 +132,7 @@ public:
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
-            // A character code page 437 lacks came as '?': a search finds the real name.
-            if (error != ERROR_FILE_NOT_FOUND || name.find('?') == std::string::npos ||
-                !RealName(path)) {
+            if (!MayStandForAName(error, name) || !RealName(path)) {
                 return ErrnoOf(error);
             }
             handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -250,7 +254,7 @@ public:
         if (const int error = PathOf(dir, name, path); error != 0) return error;
         WIN32_FILE_ATTRIBUTE_DATA data{};
         if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-            if (GetLastError() != ERROR_FILE_NOT_FOUND || name.find('?') == std::string::npos || !RealName(path) ||
+            if (!MayStandForAName(GetLastError(), name) || !RealName(path) ||
                 !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
                 return LastFailure();
             }
