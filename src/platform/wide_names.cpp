@@ -38,8 +38,8 @@ std::u16string Utf16FromCp437(std::string_view name) {
         const auto byte = static_cast<uint8_t>(c);
         // ASCII (the separators and the drive's colon among it) stays as it
         // is; control characters are no part of a Windows name, so bytes
-        // 1-31 stand for their picture glyphs (a smiley, an arrow).
-        const bool plain = byte >= 0x20 && byte < 0x80;
+        // 1-31 and 127 stand for their picture glyphs (a smiley, the house).
+        const bool plain = byte >= 0x20 && byte < 0x7F;
         wide += plain ? static_cast<char16_t>(byte) : static_cast<char16_t>(GlyphForByte(byte));
     }
     return wide;

@@ -23,7 +23,9 @@ TEST(WideNames, NamesToCodePage437AndBack) {
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(c.bytes, Cp437FromUtf16(c.wide)) << c.bytes;
-        if (c.roundTrip) EXPECT_EQ(c.wide, Utf16FromCp437(c.bytes)) << c.bytes;
+        if (c.roundTrip) {
+            EXPECT_EQ(c.wide, Utf16FromCp437(c.bytes)) << c.bytes;
+        }
     }
 }
 
@@ -34,9 +36,9 @@ TEST(WideNames, EveryByteOfAWindowsNameComesBackAsItsGlyph) {
         const std::string one(1, static_cast<char>(b));
         const std::u16string wide = Utf16FromCp437(one);
         ASSERT_EQ(1u, wide.size());
-        if (b >= 0x20 && b < 0x7F) EXPECT_EQ(char16_t(b), wide[0]);
-        if (b >= 0x80 || b < 0x20) EXPECT_EQ(GlyphForByte(static_cast<uint8_t>(b)), char32_t(wide[0])) << b;
-        if (b != 0x7F) EXPECT_EQ(one, Cp437FromUtf16(wide)) << b;
+        const char32_t expected = b >= 0x20 && b < 0x7F ? char32_t(b) : GlyphForByte(static_cast<uint8_t>(b));
+        EXPECT_EQ(expected, char32_t(wide[0])) << b;
+        EXPECT_EQ(one, Cp437FromUtf16(wide)) << b;
     }
 }
 
