@@ -12,6 +12,7 @@ endforeach()
 
 # The Windows file services and console, on the system itself (wine here).
 file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/*_test.cpp)
+list(FILTER WINDOWS_TEST_SOURCES EXCLUDE REGEX "/wine_terminal_test\\.cpp$")  # runs on Linux, see wine_tests.cmake
 add_executable(windows_tests ${WINDOWS_TEST_SOURCES})
 target_link_libraries(windows_tests PRIVATE test_support lorvan_windows_console GTest::gtest_main)
 
@@ -21,3 +22,8 @@ add_test(NAME windows_tests COMMAND windows_tests)
 set_tests_properties(unit_tests PROPERTIES LABELS unit)
 set_tests_properties(scenario_tests PROPERTIES LABELS scenario)
 set_tests_properties(windows_tests PROPERTIES LABELS windows)
+
+# The end-to-end tests' reader of the console buffer (run by the Linux build's
+# wine tests, see wine_tests.cmake).
+add_executable(console_probe windows/console_probe.cpp)
+target_link_options(console_probe PRIVATE -municode)
