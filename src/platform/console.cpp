@@ -17,7 +17,8 @@ ConsoleBackend* backend = nullptr;
 constexpr unsigned kOpsPerTick = 256;
 
 ConsoleView View() {
-    return ConsoleView{&console.cells, console.cursorColumn, console.cursorRow, !CursorHidden()};
+    return ConsoleView{&console.cells, console.cursorColumn, console.cursorRow, !CursorHidden(),
+                       static_cast<uint8_t>(console.cursorStart & 0x1F), console.cursorEnd};
 }
 
 void Touched() {

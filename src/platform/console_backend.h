@@ -36,6 +36,7 @@ struct ConsoleView {
     int cursorColumn = 1;  // 1-based screen column
     int cursorRow = 1;     // 1-based screen row
     bool cursorVisible = true;
+    uint8_t cursorStart = 6, cursorEnd = 7;  // the cursor's scan lines in the character cell
 };
 
 class ConsoleBackend {

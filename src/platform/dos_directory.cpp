@@ -20,6 +20,21 @@ namespace {
 constexpr int kRootDrive = '/' - 64;
 constexpr int kHereDrive = '.' - 64;
 
+constexpr char kSeparator = kSystemPathSeparator;
+
+// Whether the drive is the one of the current directory (0: the current drive).
+bool IsCurrentDrive(int drive) {
+    if (drive == 0 || drive == kHereDrive) return true;
+    if (!kSystemDriveLetters) return drive == kRootDrive;
+    std::string path;
+    if (Files().CurrentDirectory(path) != 0 || path.empty()) return false;
+    const char letter = path[0] >= 'a' && path[0] <= 'z' ? static_cast<char>(path[0] - 32) : path[0];
+    return drive == letter - 64;
+}
+
+// The root directory of a drive letter's drive ("D:\\").
+std::string DriveRoot(int drive) { return std::string(1, static_cast<char>(drive + 64)) + ":" + kSeparator; }
+
 uint8_t FoldCase(char c) {
     const uint8_t b = static_cast<uint8_t>(c);
     return b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 32) : b;
@@ -77,7 +92,8 @@ bool DescribeEntry(const SearchRecord& record, const std::string& name, uint8_t&
     } else {
         attribute |= kAttrSystem;
     }
-    if (name[0] == '.') attribute |= kAttrHidden;
+    if (name[0] == '.' || facts.hidden) attribute |= kAttrHidden;
+    if (facts.system) attribute |= kAttrSystem;
     if (!facts.writable) attribute |= kAttrReadOnly;
     if (!PackLocalTime(facts.modified, time)) time = 0;
     return true;
@@ -113,7 +129,7 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
 }
 
 void FindFirst(const std::string& path, uint8_t attributes, SearchRecord& record) {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.rfind(kSeparator);
     record.directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string mask = slash == std::string::npos ? path : path.substr(slash + 1);
     record.requested = attributes;
@@ -136,8 +152,11 @@ void FindFirst(const std::string& path, uint8_t attributes, SearchRecord& record
 void FindNext(SearchRecord& record) { FindFromNext(record); }
 
 void CurrentDirectory(int drive, std::string& dir) {
-    dir = "/";
-    if (drive != 0 && drive != kRootDrive && drive != kHereDrive) return;
+    if (!IsCurrentDrive(drive)) {
+        dir = kSystemDriveLetters && drive >= 1 && drive <= 26 ? DriveRoot(drive) : std::string(1, kSeparator);
+        return;
+    }
+    dir = std::string(1, kSeparator);
     // The directory is kept as a handle: it is searched and opened in through
     // that, however deep it lies, and even when it has been removed.
     int handle = -1;
@@ -147,18 +166,30 @@ void CurrentDirectory(int drive, std::string& dir) {
         dir = path;
     } else if (handle >= 0) {
         // Removed, or out of reach of the path rules: the handle still finds it.
-        dir = "./";
+        dir = std::string(".") + kSeparator;
     }
     if (handle >= 0) {
-        SetStartDirectory(dir.back() == '/' ? dir : dir + "/", handle);
+        SetStartDirectory(dir.back() == kSeparator ? dir : dir + kSeparator, handle);
     }
 }
 
 int64_t DriveFreeSpace(int drive) {
-    if (drive != 0 && drive != kRootDrive && drive != kHereDrive) return -1;
-    // The one file system a drive can be here is that of the start directory.
     int64_t bytes = 0;
-    const int error = Files().FreeSpace(StartDirectoryHandle(), bytes);
+    int error = 0;
+    if (IsCurrentDrive(drive)) {
+        error = Files().FreeSpace(StartDirectoryHandle(), bytes);
+    } else if (kSystemDriveLetters && drive >= 1 && drive <= 26) {
+        // Another drive is asked through its root; an empty card reader fails here.
+        int handle = -1;
+        error = Files().OpenDirectory(kWorkingDirectory, DriveRoot(drive), handle);
+        if (error == 0) {
+            error = Files().FreeSpace(handle, bytes);
+            Files().CloseDirectory(handle);
+        }
+    } else {
+        // Without drive letters the one file system a drive can be is that of the start directory.
+        return -1;
+    }
     // A refusal of permission is an answer: the file system is there.
     if (error == EACCES || error == EPERM) return 0;
     return error == 0 ? bytes : -1;

@@ -1,4 +1,4 @@
-// DOS directory services over POSIX: FindFirst/FindNext in byte order of the
+// DOS directory services over the system's file services: FindFirst/FindNext in byte order of the
 // names with DOS wildcards and attribute filtering, the current directory and
 // the free space of a drive (a drive is the first character of a path).
 #pragma once
@@ -40,7 +40,7 @@ bool MatchesMask(const std::string& name, const std::string& mask);
 void FindFirst(const std::string& path, uint8_t attributes, SearchRecord& record);
 void FindNext(SearchRecord& record);
 
-// The current directory, "/" separated; a trailing '/' only for the root.
+// The current directory with the system's separator; a trailing one only for the root.
 void CurrentDirectory(int drive, std::string& dir);
 // Free bytes of a drive (drive + 64 is its first path character), -1 when unusable.
 int64_t DriveFreeSpace(int drive);

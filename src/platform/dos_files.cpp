@@ -35,9 +35,9 @@ void SetIoError(int code) {
 
 // ENOENT does not tell a missing file from a missing directory; DOS does.
 bool DirectoryPartExists(const DosPath& where) {
-    const size_t slash = where.name.rfind('/');
+    const size_t slash = where.name.rfind(kSystemPathSeparator);
     if (slash == std::string::npos) return true;
-    const std::string dir = slash == 0 ? std::string("/") : where.name.substr(0, slash);
+    const std::string dir = slash == 0 ? std::string(1, kSystemPathSeparator) : where.name.substr(0, slash);
     FileFacts facts;
     return Files().FactsAt(where.dir, dir, facts) == 0 && facts.directory;
 }
@@ -200,7 +200,11 @@ bool PackDateTime(const DateTime& dateTime, PackedDateTime& time) {
 bool PackLocalTime(int64_t seconds, PackedDateTime& time) {
     const time_t t = static_cast<time_t>(seconds);
     struct tm local;
+#ifdef _WIN32
+    if (localtime_s(&local, &t) != 0) return false;
+#else
     if (localtime_r(&t, &local) == nullptr) return false;
+#endif
     DateTime dateTime;
     dateTime.year = local.tm_year + 1900;
     dateTime.month = local.tm_mon + 1;

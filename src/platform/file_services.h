@@ -16,9 +16,21 @@ struct FileFacts {
     bool regular = false;
     bool directory = false;
     bool writable = false;  // some write bit of its mode is set
+    bool hidden = false;    // marked hidden by the system (not by a leading dot)
+    bool system = false;    // marked as the system's own
     int64_t size = 0;
     int64_t modified = 0;   // seconds since the epoch
 };
+
+// How this system writes paths: POSIX has '/' and no drive letters, Windows
+// has '\\' and drives.
+#ifdef _WIN32
+constexpr char kSystemPathSeparator = '\\';
+constexpr bool kSystemDriveLetters = true;
+#else
+constexpr char kSystemPathSeparator = '/';
+constexpr bool kSystemDriveLetters = false;
+#endif
 
 // The directory handle that stands for the process's current directory.
 constexpr int kWorkingDirectory = -100;
@@ -59,7 +71,7 @@ public:
 FileServices& Files();
 // The system's own services, whatever is installed.
 FileServices& SystemFileServices();
-// Installs other services (nullptr: the POSIX ones again). The caller keeps
+// Installs other services (nullptr: the system's own again). The caller keeps
 // them alive while they are installed.
 void UseFileServices(FileServices* services);
 

@@ -83,7 +83,7 @@ void QualifyPathWith(const std::string& name, std::string& dir, std::string& mas
 }
 
 void QualifyPath(const std::string& name, std::string& dir, std::string& mask, const std::string& base) {
-    QualifyPathWith(name, dir, mask, base, kPathSeparator, false);
+    QualifyPathWith(name, dir, mask, base, kPathSeparator, kPathDriveLetters);
 }
 
 bool DriveReady(char drive, char currentDrive) {

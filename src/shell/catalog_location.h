@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_services.h"
+
 namespace lorvan {
 
 inline constexpr std::string_view kCatalogName = "VORDANE.VDN";
@@ -16,8 +18,9 @@ inline constexpr std::string_view kNoFileDate = "?\?-?\?-??";  // escaped: no tr
 inline constexpr std::string_view kNoFilesText =
     "Geen files gevonden in de opgegeven directory van opgegeven filenaam.";
 
-// The separator of this system's paths; POSIX paths have no drive letters.
-constexpr char kPathSeparator = '/';
+// The separator of this system's paths, and whether they start with a drive.
+constexpr char kPathSeparator = kSystemPathSeparator;
+constexpr bool kPathDriveLetters = kSystemDriveLetters;
 
 // Fills startDir, searchDir, fileMask, fileName and fileDateText. True when the
 // catalog was found; otherwise noFilesMessage or driveMessage is set.

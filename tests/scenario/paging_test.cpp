@@ -182,6 +182,7 @@ TEST(PagingTest, AReloadAheadThatCannotBeReadIsTriedAgainByTheNextKey) {
     ExpectNumberedPage(watch.after[10].screen, 253);
 }
 
+#ifndef _WIN32  // a sparse file written with pwrite
 TEST(PagingTest, ACatalogOfMoreThan2GiBPagesToItsEndAndBack) {
     // A few lines at the start, a hole of zero bytes past 2 GiB (each 80 of
     // them a line of blanks), a few lines at the end.
@@ -227,6 +228,7 @@ TEST(PagingTest, ACatalogOfMoreThan2GiBPagesToItsEndAndBack) {
     EXPECT_EQ(total - 23, TitleNumber(watch.after[8].screen));
     shows(watch.after[8].screen, 24, "Eind 17");
 }
+#endif
 
 }  // namespace
 }  // namespace lorvan::test

@@ -133,6 +133,7 @@ TEST(StartupTest, TheReadOfTheFirstWindowFailing) {
     EXPECT_EQ(0, r.exitCode);  // the ESC that dismissed the message asked the quit question
 }
 
+#ifndef _WIN32  // nanosecond times of the file
 TEST(StartupTest, NeverWritesToTheCatalog) {
     TempDir dir;
     const std::string bytes = ArticleLines(500);
@@ -151,6 +152,7 @@ TEST(StartupTest, NeverWritesToTheCatalog) {
     content << in.rdbuf();
     EXPECT_EQ(bytes, content.str());
 }
+#endif
 
 }  // namespace
 }  // namespace lorvan::test

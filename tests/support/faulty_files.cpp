@@ -32,7 +32,9 @@ int FaultyFiles::Open(int dir, const std::string& name, int& fd) {
     fd = -1;
     if (Fails(FileOp::Open, opens)) return error;
     const int result = System().Open(dir, name, fd);
+#ifndef _WIN32
     if (result == 0) lastOpenStatus = fcntl(fd, F_GETFL);
+#endif
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,9 +18,23 @@ namespace lorvan::test {
 class TempDir {
 public:
     TempDir() {
+#ifdef _WIN32
+        // No mkdtemp here; a name that is taken is simply not created.
+        const auto base = std::filesystem::temp_directory_path();
+        for (unsigned attempt = 0;; ++attempt) {
+            // Short: the tests' messages show the path within 80 columns.
+            const auto path = base / ("lorvan-" + std::to_string((std::random_device{}() ^ attempt) % 1000000));
+            if (std::filesystem::create_directory(path)) {
+                path_ = path.string() + "\\";
+                break;
+            }
+            if (attempt > 100) throw std::runtime_error("no temporary directory in " + base.string());
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "lorvan-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
         path_ = pattern + "/";
+#endif
     }
     ~TempDir() {
         std::error_code ignored;
@@ -31,7 +46,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::string& path() const { return path_; }  // ends in '/'
+    const std::string& path() const { return path_; }  // ends in the system's separator
     std::string Path(const std::string& name) const { return path_ + name; }
 
     void Write(const std::string& name, std::string_view bytes) const {

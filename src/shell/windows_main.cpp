@@ -1,0 +1,38 @@
+// The program's entry on Windows: refuses arguments and a standard input or
+// output that is not a console (one line on standard error, nothing drawn),
+// otherwise runs the viewer in the console and gives it back before it returns.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/windows_console_backend.h"
+#include "shell/main_program.h"
+
+namespace {
+
+bool IsConsole(DWORD which) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        std::fputs("lorvan: geen argumenten nodig; start het programma in de directory van VORDANE.VDN.\n",
+                   stderr);
+        return 2;
+    }
+    if (!IsConsole(STD_INPUT_HANDLE) || !IsConsole(STD_OUTPUT_HANDLE)) {
+        std::fputs("lorvan: invoer en uitvoer moeten een terminal zijn.\n", stderr);
+        return 1;
+    }
+    lorvan::WindowsConsoleBackend backend;
+    if (!backend.Start()) {
+        std::fputs("lorvan: deze console kan niet gebruikt worden.\n", stderr);
+        return 1;
+    }
+    const int code = lorvan::RunLorvan(&backend);
+    backend.Shutdown();
+    return code;
+}
