@@ -61,11 +61,20 @@ private:
 };
 
 // Sets the current directory for as long as it lives, and puts the old one
-// back, also when an assertion ended the test early. The old one is kept as a
-// handle, so that it comes back from any depth and even when it was removed;
-// "." stays where it is.
+// back, also when an assertion ended the test early. On POSIX the old one is
+// kept as a handle, so that it comes back from any depth and even when it was
+// removed; "." stays where it is.
 class WorkingDirectory {
 public:
+#ifdef _WIN32
+    explicit WorkingDirectory(const std::string& dir) : before_(std::filesystem::current_path()) {
+        if (dir != ".") std::filesystem::current_path(dir);
+    }
+    ~WorkingDirectory() {
+        std::error_code ignored;
+        std::filesystem::current_path(before_, ignored);
+    }
+#else
     explicit WorkingDirectory(const std::string& dir) : before_(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
         if (before_ < 0) throw std::runtime_error("cannot hold the current directory");
         if (dir != "." && chdir(dir.c_str()) != 0) {
@@ -79,11 +88,16 @@ public:
         }
         close(before_);
     }
+#endif
     WorkingDirectory(const WorkingDirectory&) = delete;
     WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 
 private:
+#ifdef _WIN32
+    std::filesystem::path before_;
+#else
     int before_;
+#endif
 };
 
 }  // namespace lorvan::test
