@@ -24,7 +24,7 @@
 namespace lorvan::test {
 namespace {
 
-const std::string kSearching = " Zoeken....";  // " Zoeken.... " without its trailing blank
+const std::string kSearching = " Zoeken.... ";
 const std::string kHitQuestion = " Return voor volgende zoek, ESC voor stoppen met zoeken.";
 const std::string kNotFound = " Te zoeken tekst niet (meer) gevonden.";
 const std::string kReadAheadFailed = " File kon verderop niet gelezen worden.";
@@ -151,6 +151,8 @@ TEST(SearchTest, HitPages) {
         {"on the page's top line", Catalog(300, {{5, "Regel 5 ZOEK"}, {24, "Regel 24 ZOEK"}}),
          Steps({kPgDn}) + Search("ZOEK"), 37, {{2, "Regel 15"}, {11, "Regel 24 ZOEK"}}, {{11, 10, 13}},
          {{11, 1, 9}}},
+        {"on the file's first byte", Catalog(300, {{1, "ZOEK op regel 1"}}), Search("zoek"), 23,
+         {{2, "ZOEK op regel 1"}, {3, "Regel 2"}}, {{2, 1, 4}}, {{2, 5, 15}}},
         // Line 23 is the first 80 bytes of a longer line; its last byte starts the hit.
         {"on the last byte of the cut line above the page",
          Catalog(300, {{23, std::string(79, '-') + "QZ rest"}}), Steps({kPgDn}) + Search("qz"), 36,
@@ -161,6 +163,12 @@ TEST(SearchTest, HitPages) {
          {{11, 1, 78}, {12, 2, 8}}},
         {"ending on the 80th byte", Catalog(300, {{50, dashes78 + "QZvervolg"}}), Search("QZ"), 63,
          {{11, dashes78 + "QZ"}, {12, "vervolg"}}, {{11, 79, 80}}, {{11, 1, 78}, {12, 1, 7}}},
+        // The window that holds the end of the file: lines 184 to 300.
+        {"11 lines before the end of the file", Catalog(300, {{289, "Regel 289 ZOEK"}}), Search("zoek"), 300,
+         {{2, "Regel 280"}, {11, "Regel 289 ZOEK"}, {22, "Regel 300"}, {23, ""}, {24, ""}}, {{11, 11, 14}},
+         {{11, 1, 10}}},
+        {"among the last 11 lines of the file", Catalog(300, {{295, "Regel 295 ZOEK"}}), Search("zoek"), 300,
+         {{2, "Regel 278"}, {19, "Regel 295 ZOEK"}, {24, "Regel 300"}}, {{19, 11, 14}}, {{19, 1, 10}}},
         {"AA in AAA, first", Catalog(300, {{50, "Regel 50 AAA"}}), Search("AA"), 63, {{11, "Regel 50 AAA"}},
          {{11, 10, 11}}, {{11, 1, 9}, {11, 12, 12}}},
         {"AA in AAA, second", Catalog(300, {{50, "Regel 50 AAA"}}), Search("AA") + Steps({kEnter}), 63,
@@ -182,6 +190,7 @@ TEST(SearchTest, HitPages) {
         ASSERT_TRUE(run.result.scriptExhausted);
         const ScenarioResult& s = run.result;
         EXPECT_EQ(kHitQuestion, s.Text(25));
+        EXPECT_TRUE(s.cursorVisible);  // behind the question
         EXPECT_EQ(c.title, TitleNumber(s.cells));
         for (const auto& [row, text] : c.rows) EXPECT_EQ(text, s.Text(row)) << "row " << row;
         ExpectHitColours(s, c.hit, c.bright, c.videoMode == 7 ? 0x09 : 0x0A);
@@ -268,6 +277,8 @@ TEST(SearchTest, NoFurtherOccurrenceLeavesThePageAsItWas) {
         bool reads;  // the search reads on
     };
     const Case cases[] = {
+        {"an empty file", 0, {}, {}, Search("zoek"), false},
+        {"a file shorter than a page", 5, {}, {}, Search("zoek"), false},
         {"one window", 30, {}, {}, Search("zoek"), false},
         {"many windows", 3000, {}, Steps({kPgDn, kPgDn, kPgDn}), Search("zoek"), true},
         {"after AA in AAA twice", 300, {{50, "Regel 50 AAA"}}, Search("AA") + Steps({kEnter}), Steps({kEnter}),
@@ -292,9 +303,10 @@ TEST(SearchTest, NoFurtherOccurrenceLeavesThePageAsItWas) {
         const ScenarioResult after = run.After(last);
         EXPECT_EQ(kNotFound, after.Text(25));
         EXPECT_TRUE(SamePage(before, after));
+        EXPECT_EQ(kKeyBar, run.result.Text(25));
         if (c.reads) {
             ASSERT_FALSE(whileReading.empty());
-            EXPECT_EQ(kSearching, whileReading.front());
+            EXPECT_EQ(WithoutTrailingBlanks(kSearching), whileReading.front());
             // The window of the page came back: the arrow key goes on from it.
             EXPECT_EQ(TitleNumber(before.cells) + 1, TitleNumber(run.result.cells));
             ExpectNumberedPage(run.result, 93);
@@ -319,7 +331,9 @@ TEST(SearchTest, AFailingReadWhileSearchingOnEndsTheRunAndPutsThePageWindowBack)
         uint64_t base = 0, searchReads = 0;
         bool searching = false;
         Faults().fails = [&](FileOp op, uint64_t) {
-            if (searching && op == FileOp::Read && ScreenText(console.cells, 25) == kSearching) ++searchReads;
+            if (searching && op == FileOp::Read && ScreenText(console.cells, 25) == WithoutTrailingBlanks(kSearching)) {
+                ++searchReads;
+            }
             return false;
         };
         RunKeys(dir, keys, options, 3, [&](size_t k) { searching = k == enter; });
@@ -357,6 +371,8 @@ TEST(SearchTest, AFailingReloadAroundAHitShowsThePageFromTheWindowItHas) {
         {"ESC answers the question", Steps({kEsc}), "Regel 215 ZOEK", 228, kKeyBar},
         {"any other key is ignored", Steps({Ch('x')}), "Regel 215 ZOEK", 228, kHitQuestion},
         {"then Return", Steps({Ch('x'), kEnter}), "Regel 240 ZOEK", 253, kHitQuestion},
+        {"an extended key is ignored whole", Steps({kPgDn}), "Regel 215 ZOEK", 228, kHitQuestion},
+        {"then ESC", Steps({kPgDn, kEsc}), "Regel 215 ZOEK", 228, kKeyBar},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
