@@ -120,7 +120,8 @@ struct Span {
 void ExpectHitColours(const ScenarioResult& s, const std::vector<Span>& hit, const std::vector<Span>& bright,
                       uint8_t hitAttribute) {
     auto in = [](const std::vector<Span>& spans, int c, int r) {
-        return std::any_of(spans.begin(), spans.end(), [&](const Span& x) { return x.row == r && c >= x.first && c <= x.last; });
+        return std::any_of(spans.begin(), spans.end(),
+                           [&](const Span& x) { return x.row == r && c >= x.first && c <= x.last; });
     };
     for (int r = 2; r <= 24; ++r) {
         for (int c = 1; c <= 80; ++c) {
