@@ -328,7 +328,7 @@ TEST(SearchTest, AFailingReadWhileSearchingOnEndsTheRunAndPutsThePageWindowBack)
         ProgramOptions options;
         options.searchMove = move;
         FaultScope faults;
-        // How many reads the whole run takes.
+        // How many reads the search takes when none fails.
         uint64_t base = 0, searchReads = 0;
         bool searching = false;
         Faults().fails = [&](FileOp op, uint64_t) {
