@@ -852,5 +852,72 @@ TEST_F(LorvanTerminal, TypedCharactersAtAPromptAreTheirCodePage437BytesOrNothing
     EXPECT_TRUE(session.Running());
 }
 
+
+// The search text typed in UTF-8: é is its code page 437 byte 82h, € has none
+// and is dropped. The hit cells are light green on black, or on a terminal
+// without colours bold underline (the monochrome hit attribute).
+struct SearchHitCase {
+    const char* term;
+    bool colours;
+};
+
+void PrintTo(const SearchHitCase& c, std::ostream* os) { *os << c.term; }
+
+class LorvanSearchHit : public LorvanTerminal, public ::testing::WithParamInterface<SearchHitCase> {};
+
+TEST_P(LorvanSearchHit, TypedUtf8FindsTheLineAndShowsTheHitCells) {
+    const SearchHitCase& c = GetParam();
+    std::string catalog;
+    for (int i = 1; i <= 60; ++i) {
+        catalog += i == 20   ? std::string("Regel 20 CAF\x90")   // CAFÉ: not the text
+                   : i == 30 ? std::string("Regel 30 CAF\x82 au lait")
+                             : "Regel " + std::to_string(i);
+        catalog += "\r\n";
+    }
+    dir.Write("VORDANE.VDN", catalog);
+    ASSERT_TRUE(Launched(session, Lorvan(dir, c.term)));
+    session.Type("z");
+    ASSERT_TRUE(session.WaitForText(25, "Zoeken naar:", kTimeout)) << session.ScreenText();
+    session.Type("caf€é");
+    ASSERT_TRUE(session.WaitForText(25, "Zoeken naar: caf\u00e9", kTimeout)) << session.ScreenText();
+    session.Type("\r");
+    ASSERT_TRUE(session.WaitForText(25, "Return voor volgende zoek", kTimeout)) << session.ScreenText();
+    // Line 30 on row 11: "Regel 30 " bright, "CAFé" the hit, " au lait" bright.
+    EXPECT_EQ("43", TitleNumber(session));
+    EXPECT_TRUE(session.RowText(11).starts_with("Regel 30 CAF\u00e9 au lait")) << session.RowText(11);
+    for (int col = 1; col <= 21; ++col) {
+        SCOPED_TRACE(col);
+        const Cell cell = session.CellAt(col, 11);
+        const bool hit = col >= 10 && col <= 13;
+        if (c.colours) {
+            EXPECT_EQ(hit ? 10 : 15, cell.foreground);  // light green; bright white
+            EXPECT_EQ(hit ? 0 : 4, cell.background);    // black; blue
+        } else {
+            EXPECT_TRUE(cell.bold);
+            EXPECT_EQ(hit, cell.underline);
+        }
+    }
+    // A plain row of the page.
+    const Cell plain = session.CellAt(1, 12);
+    if (c.colours) {
+        EXPECT_EQ(7, plain.foreground);
+        EXPECT_EQ(4, plain.background);
+    } else {
+        EXPECT_FALSE(plain.bold);
+        EXPECT_FALSE(plain.underline);
+    }
+    session.Press(Key::kEscape);
+    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+    session.Press(Key::kEscape);
+    ASSERT_TRUE(session.WaitForText(25, kQuitQuestion, kTimeout));
+    session.Type("j");
+    ExpectExit(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, LorvanSearchHit,
+                         ::testing::Values(SearchHitCase{"xterm-256color", true}, SearchHitCase{"xterm-mono", false},
+                                           SearchHitCase{"vt100", false}),
+                         [](const auto& info) { return TestName(info.param.term); });
+
 }  // namespace
 }  // namespace lorvan::termtest
