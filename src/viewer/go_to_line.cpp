@@ -2,6 +2,8 @@
 // can be, else from the window a checkpoint or a far line starts some 92 to
 // 114 lines before the target, else by walking past every line seen so far.
 // A walk that fails halfway puts back the window and the page it began with.
+#include "viewer/go_to_line.h"
+
 #include <algorithm>
 
 #include "viewer/far_lines.h"

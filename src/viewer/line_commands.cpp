@@ -9,6 +9,7 @@
 #include "screenkit/video.h"
 #include "viewer/number_syntax.h"
 #include "viewer/page_display.h"
+#include "viewer/go_to_line.h"
 #include "viewer/paging.h"
 #include "viewer/viewer_state.h"
 

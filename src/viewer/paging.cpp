@@ -2,6 +2,7 @@
 // ahead and behind keep the page where it is on screen and renumber it for
 // the new window. Lines past the checkpoints' reach are found through the
 // far-line table, and End reloads the window it found the end in.
+#include "viewer/go_to_line.h"
 #include "viewer/paging.h"
 
 #include <algorithm>

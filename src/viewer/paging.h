@@ -14,8 +14,6 @@ void PageDown();
 void PageUp();
 void GoHome();
 void GoEnd();
-// Shows the page ending at target (clamped); ok false only when a load failed.
-void GoToLine(int64_t target, bool& ok);
 // Reloads the window further on when fewer than 24 lines remain below the page.
 void RefillForward();
 // The page stands on the last line of a window that is no end of the file:

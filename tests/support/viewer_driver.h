@@ -18,6 +18,7 @@
 #include "support/scenario.h"
 #include "support/screen.h"
 #include "support/text_files.h"
+#include "viewer/go_to_line.h"
 #include "viewer/page_display.h"
 #include "viewer/paging.h"
 #include "viewer/text_window.h"

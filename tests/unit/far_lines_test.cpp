@@ -7,9 +7,10 @@
 #include <random>
 #include <string>
 
-#include "viewer/far_lines.h"
-#include "viewer/paging.h"
 #include "support/viewer_driver.h"
+#include "viewer/far_lines.h"
+#include "viewer/go_to_line.h"
+#include "viewer/paging.h"
 
 namespace lorvan::test {
 namespace {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/viewer_driver.h"
 #include "viewer/far_lines.h"
+#include "viewer/go_to_line.h"
 #include "viewer/paging.h"
 #include "viewer/viewer_state.h"
-#include "support/viewer_driver.h"
 
 namespace lorvan::test {
 namespace {

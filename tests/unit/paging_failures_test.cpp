@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "viewer/paging.h"
 #include "support/viewer_driver.h"
+#include "viewer/go_to_line.h"
+#include "viewer/paging.h"
 
 namespace lorvan::test {
 namespace {
