@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/console.h"
 #include "search/search_forward.h"
 #include "support/fresh_program.h"
 #include "support/scenario.h"
@@ -314,6 +315,30 @@ TEST_F(HostileSearchTest, TruncatedDuringThePassEndsWithoutAHit) {
         EXPECT_EQ(46, paged->Title());
         EXPECT_EQ("oud 46", paged->Row(24));
     }
+}
+
+// Ctrl-C while the pass in blocks reads through the file: the program ends at
+// the next block, not at the end of the file, and the run's end is never shown.
+TEST_F(HostileSearchTest, ABreakDuringThePassEndsTheProgramAtTheNextBlock) {
+    TempDir dir;
+    dir.Write("VORDANE.VDN", NumberedLines(60000, "oud "));
+    const size_t searchEnter = 1 + kText.size();
+    int ticks = 0;
+    uint64_t readsAtBreak = 0;
+    Hooks hooks;
+    hooks.atBusyTick = [&](size_t keysTaken) {
+        if (keysTaken != searchEnter + 1 || ++ticks != 2) return;
+        readsAtBreak = Faults().reads;
+        breakExitCode = 255;  // as the handler of SIGINT sets it
+        breakRequested = 1;
+    };
+    const SearchRun run = RunSearch(dir, Search(kText) + Quit(), MoveInBlocks, hooks, 512);
+    breakRequested = 0;
+    ASSERT_GT(ticks, 1) << "no tick in the middle of the pass";
+    EXPECT_TRUE(run.result.broke);
+    EXPECT_EQ(255, run.result.exitCode);
+    EXPECT_LE(Faults().reads, readsAtBreak + 1) << "blocks read after the break";
+    for (const Moment& m : run.moments) EXPECT_NE(kNotFound, m.Message());
 }
 
 // ---------------------------------------------------------------------------
