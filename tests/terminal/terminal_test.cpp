@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -68,11 +70,18 @@ std::vector<FileSnapshot>& Snapshots() {
 bool ReadSnapshot(const std::string& path, FileSnapshot& snapshot) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Hashed a megabyte at a time: catalogs of several hundred MB are never held whole.
     std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string chunk(1 << 20, '\0');
     snapshot.path = path;
-    snapshot.size = bytes.size();
-    snapshot.hash = std::hash<std::string>{}(bytes);
+    snapshot.size = 0;
+    snapshot.hash = 0;
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        const auto got = static_cast<size_t>(in.gcount());
+        snapshot.size += got;
+        const size_t part = std::hash<std::string_view>{}(std::string_view(chunk.data(), got));
+        snapshot.hash = snapshot.hash * 1099511628211u ^ part;
+    }
     snapshot.modified = st.st_mtim;
     return true;
 }
@@ -918,6 +927,192 @@ INSTANTIATE_TEST_SUITE_P(Terminals, LorvanSearchHit,
                          ::testing::Values(SearchHitCase{"xterm-256color", true}, SearchHitCase{"xterm-mono", false},
                                            SearchHitCase{"vt100", false}),
                          [](const auto& info) { return TestName(info.param.term); });
+
+// The search through a large catalog: signals, resizes and a closed terminal
+// while it runs.
+
+constexpr char kSearchingText[] = "Zoeken....";
+constexpr char kNextHitQuestion[] = "Return voor volgende zoek, ESC voor stoppen met zoeken.";
+constexpr char kLastLineText[] = "EINDE CATALOGUS";
+constexpr char kAbsentText[] = "XYZZY";
+
+// About 512 MB of article lines, written a block at a time, and one last line
+// with kLastLineText: a search for it, or for kAbsentText, reads the whole
+// file (well under a second in an optimised build, and long enough for a
+// signal to land after the search showed it runs). Returns the line count.
+int64_t WriteLargeCatalog(const TempDir& dir) {
+    std::string block;
+    constexpr int kBlockLines = 16000;
+    for (int i = 1; i <= kBlockLines; ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "Artikel %07d  Schroef M6 verzinkt, doos van 100 stuks   f 12,50\r\n", i);
+        block += line;
+    }
+    const std::string chunk = [&] {
+        std::string c;
+        for (int k = 0; k < 8; ++k) c += block;
+        return c;
+    }();
+    constexpr int kChunks = 60;  // 60 x 8 x 1,088,000 bytes
+    std::ofstream out(dir.Path("VORDANE.VDN"), std::ios::binary);
+    for (int k = 0; k < kChunks; ++k) out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    out << "Laatste regel: " << kLastLineText << "\r\n";
+    out.close();
+    EXPECT_TRUE(out.good()) << "cannot write the large catalog";
+    return int64_t{kChunks} * 8 * kBlockLines + 1;
+}
+
+// Z, the text, Return, and row 25 showing that the search runs.
+::testing::AssertionResult Searching(TerminalSession& s, const std::string& text) {
+    s.Type("z");
+    if (!s.WaitForText(25, "Zoeken naar:", kTimeout)) return ::testing::AssertionFailure() << s.ScreenText();
+    s.Type(text);
+    if (!s.WaitForText(25, "Zoeken naar: " + text, kTimeout)) return ::testing::AssertionFailure() << s.ScreenText();
+    s.Type("\r");
+    if (!s.WaitForText(25, kSearchingText, kTimeout)) {
+        return ::testing::AssertionFailure() << "the search never showed it runs:\n" << s.ScreenText();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The program held where it stands in the search (stopped, so that a signal
+// sent now is sure to land in it), and row 25 showing that it still searches.
+::testing::AssertionResult HeldInTheSearch(TerminalSession& s) {
+    s.SendSignal(SIGSTOP);
+    s.Pump(0.05);  // whatever it wrote before it stopped
+    if (s.RowText(25).find(kSearchingText) == std::string::npos) {
+        return ::testing::AssertionFailure() << "the search ended before it could be held:\n" << s.ScreenText();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Each ending signal while a search reads through the file: the program ends
+// at once with its code (the search never reaches the end of the file) and
+// gives the terminal back first.
+TEST_F(LorvanTerminal, EndingSignalsDuringASearchRestoreTheTerminal) {
+    const struct {
+        const char* what;
+        std::function<void(TerminalSession&)> end;
+        int code;
+    } cases[] = {
+        {"Ctrl-C", [](TerminalSession& s) { s.Type("\x03"); }, 255},
+        {"SIGINT", [](TerminalSession& s) { s.SendSignal(SIGINT); }, 255},
+        {"SIGTERM", [](TerminalSession& s) { s.SendSignal(SIGTERM); }, 128 + SIGTERM},
+        {"SIGHUP", [](TerminalSession& s) { s.SendSignal(SIGHUP); }, 128 + SIGHUP},
+        {"SIGPIPE", [](TerminalSession& s) { s.SendSignal(SIGPIPE); }, 128 + SIGPIPE},
+    };
+    WriteLargeCatalog(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalSession s;
+        ASSERT_TRUE(Launched(s, Lorvan(dir)));
+        ASSERT_TRUE(Searching(s, kAbsentText));
+        ASSERT_TRUE(HeldInTheSearch(s));
+        c.end(s);
+        s.SendSignal(SIGCONT);
+        const auto exit = s.WaitForExit(kTimeout);
+        ASSERT_TRUE(exit.has_value()) << s.ScreenText();
+        EXPECT_EQ(c.code, *exit);
+        EXPECT_EQ(std::string::npos, s.Output().find("niet (meer) gevonden")) << "the search ran to its end";
+        EXPECT_FALSE(s.AlternateScreen());
+        EXPECT_TRUE(s.CursorVisible());
+        EXPECT_TRUE(s.ModesRestored());
+    }
+}
+
+// The terminal closed while a search runs: the program ends with 128 + SIGHUP
+// at once; with SIGHUP ignored (as under nohup) it ends so as soon as the
+// search has finished and it would wait for a key, instead of spinning.
+TEST_F(LorvanTerminal, TerminalClosedDuringASearch) {
+    WriteLargeCatalog(dir);
+    for (bool hangUpIgnored : {false, true}) {
+        SCOPED_TRACE(hangUpIgnored ? "SIGHUP ignored" : "SIGHUP taken");
+        TerminalSession s;
+        LaunchOptions options = Lorvan(dir);
+        if (hangUpIgnored) options.ignoredSignals = {SIGHUP};
+        ASSERT_TRUE(Launched(s, options));
+        ASSERT_TRUE(Searching(s, kAbsentText));
+        ASSERT_TRUE(HeldInTheSearch(s));
+        s.HangUp();
+        s.SendSignal(SIGCONT);
+        const auto exit = s.WaitForExit(kTimeout);
+        ASSERT_TRUE(exit.has_value()) << "kept running on a closed terminal";
+        EXPECT_EQ(128 + SIGHUP, *exit);
+    }
+}
+
+// Resizes one after another while the search reads the file: it goes on,
+// finds the text on the last line, and its hit page and question are drawn
+// at the final size; no resize was taken for a key.
+TEST_F(LorvanTerminal, ResizeStormDuringASearch) {
+    const int64_t lines = WriteLargeCatalog(dir);
+    ASSERT_TRUE(Launched(session, Lorvan(dir)));
+    ASSERT_TRUE(Searching(session, kLastLineText));
+    for (int k = 0; k < 30; ++k) {
+        session.Resize(5 + (k * 7) % 56, 20 + (k * 13) % 181);
+        session.Pump(0.002);
+    }
+    session.Resize(25, 80);
+    ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == std::to_string(lines); }, 60.0))
+        << session.ScreenText();
+    ASSERT_TRUE(session.WaitForText(25, kNextHitQuestion, kTimeout)) << session.ScreenText();
+    // The last line of the file at the bottom of the page, the text in the hit's colours.
+    const std::string hitLine = std::string("Laatste regel: ") + kLastLineText;
+    EXPECT_TRUE(session.RowText(24).starts_with(hitLine)) << session.ScreenText();
+    const int hitColumn = static_cast<int>(std::string("Laatste regel: ").size()) + 1;
+    for (int col = hitColumn; col < hitColumn + static_cast<int>(std::strlen(kLastLineText)); ++col) {
+        EXPECT_EQ(10, session.CellAt(col, 24).foreground) << col;  // light green on black
+        EXPECT_EQ(0, session.CellAt(col, 24).background) << col;
+    }
+    EXPECT_TRUE(session.RowText(23).starts_with("Artikel 0016000 ")) << session.ScreenText();
+    // Return searches on: nothing more.
+    session.Type("\r");
+    ASSERT_TRUE(session.WaitForText(25, "Te zoeken tekst niet (meer) gevonden.", kTimeout)) << session.ScreenText();
+    QuitNormally(session);
+}
+
+// Ctrl-Z while a search runs gives the shell its terminal; fg draws the
+// screen again and the search goes on to its hit on the last line.
+TEST_F(LorvanTerminal, CtrlZDuringASearchAndFgGoesOn) {
+    const int64_t lines = WriteLargeCatalog(dir);
+    LaunchOptions shell = Lorvan(dir);
+    shell.program = "/bin/bash";
+    shell.arguments = {"--norc", "--noprofile", "-i"};
+    shell.environment = {"PS1=$ ", "HISTFILE=/dev/null"};
+    SnapshotDirectory(dir.path());
+    std::string error;
+    ASSERT_TRUE(session.Start(shell, &error)) << error;
+    ASSERT_TRUE(session.WaitForText(1, "$", kTimeout)) << session.ScreenText();
+    session.Type(std::string(LORVAN_BINARY) + "\r");
+    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+    ASSERT_TRUE(Searching(session, kLastLineText));
+    const size_t searchStart = session.Output().size();
+
+    session.Type("\x1a");
+    ASSERT_TRUE(session.WaitUntil([&] { return session.ScreenText().find("Stopped") != std::string::npos; },
+                                  kTimeout))
+        << session.ScreenText();
+    EXPECT_FALSE(session.AlternateScreen());
+    EXPECT_TRUE(session.CursorVisible());
+    // Suspended before the hit page was drawn: the search had not ended.
+    const std::string& out = session.Output();
+    const size_t suspended = out.find("\x1b[?1049l", searchStart);
+    ASSERT_NE(std::string::npos, suspended);
+    EXPECT_EQ(std::string::npos, out.substr(searchStart, suspended - searchStart).find("Laatste regel"))
+        << "the search ended before Ctrl-Z";
+
+    session.Type("fg\r");
+    ASSERT_TRUE(session.WaitUntil([&] { return session.AlternateScreen(); }, kTimeout)) << session.ScreenText();
+    ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == std::to_string(lines); }, 60.0))
+        << session.ScreenText();
+    ASSERT_TRUE(session.WaitForText(25, kNextHitQuestion, kTimeout)) << session.ScreenText();
+    EXPECT_TRUE(session.RowText(24).starts_with(std::string("Laatste regel: ") + kLastLineText))
+        << session.ScreenText();
+    EXPECT_TRUE(session.RowText(1).starts_with(" " + dir.path() + "VORDANE.VDN")) << session.ScreenText();
+    session.Press(Key::kEscape);  // stops the search
+    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+    QuitUnderTheShell();
+}
 
 }  // namespace
 }  // namespace lorvan::termtest
