@@ -748,6 +748,20 @@ TEST_F(LorvanTerminal, InputOrOutputNotATerminal) {
     }
 }
 
+// The ways to end the program from outside while it works, with the exit code each gives.
+struct EndingWay {
+    const char* what;
+    void (*end)(TerminalSession&);
+    int code;
+};
+const EndingWay kEndingWays[] = {
+    {"Ctrl-C", [](TerminalSession& s) { s.Type("\x03"); }, 255},
+    {"SIGINT", [](TerminalSession& s) { s.SendSignal(SIGINT); }, 255},
+    {"SIGTERM", [](TerminalSession& s) { s.SendSignal(SIGTERM); }, 128 + SIGTERM},
+    {"SIGHUP", [](TerminalSession& s) { s.SendSignal(SIGHUP); }, 128 + SIGHUP},
+    {"SIGPIPE", [](TerminalSession& s) { s.SendSignal(SIGPIPE); }, 128 + SIGPIPE},
+};
+
 // Starts R downwards and waits until the page moves.
 ::testing::AssertionResult Scrolling(TerminalSession& s) {
     s.Type("r");
@@ -762,17 +776,7 @@ TEST_F(LorvanTerminal, InputOrOutputNotATerminal) {
 
 // Every ending signal while R scrolls gives the terminal back first.
 TEST_F(LorvanTerminal, SignalsDuringAutoScrollRestoreTheTerminal) {
-    const struct {
-        const char* what;
-        std::function<void(TerminalSession&)> end;
-        int code;
-    } cases[] = {
-        {"Ctrl-C", [](TerminalSession& s) { s.Type("\x03"); }, 255},
-        {"SIGINT", [](TerminalSession& s) { s.SendSignal(SIGINT); }, 255},
-        {"SIGTERM", [](TerminalSession& s) { s.SendSignal(SIGTERM); }, 128 + SIGTERM},
-        {"SIGHUP", [](TerminalSession& s) { s.SendSignal(SIGHUP); }, 128 + SIGHUP},
-        {"SIGPIPE", [](TerminalSession& s) { s.SendSignal(SIGPIPE); }, 128 + SIGPIPE},
-    };
+    const auto& cases = kEndingWays;
     dir.Write("VORDANE.VDN", NumberedLines(100000));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -990,17 +994,7 @@ int64_t WriteLargeCatalog(const TempDir& dir) {
 // at once with its code (the search never reaches the end of the file) and
 // gives the terminal back first.
 TEST_F(LorvanTerminal, EndingSignalsDuringASearchRestoreTheTerminal) {
-    const struct {
-        const char* what;
-        std::function<void(TerminalSession&)> end;
-        int code;
-    } cases[] = {
-        {"Ctrl-C", [](TerminalSession& s) { s.Type("\x03"); }, 255},
-        {"SIGINT", [](TerminalSession& s) { s.SendSignal(SIGINT); }, 255},
-        {"SIGTERM", [](TerminalSession& s) { s.SendSignal(SIGTERM); }, 128 + SIGTERM},
-        {"SIGHUP", [](TerminalSession& s) { s.SendSignal(SIGHUP); }, 128 + SIGHUP},
-        {"SIGPIPE", [](TerminalSession& s) { s.SendSignal(SIGPIPE); }, 128 + SIGPIPE},
-    };
+    const auto& cases = kEndingWays;
     WriteLargeCatalog(dir);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
