@@ -204,10 +204,9 @@ bool PageEndsAt(const TerminalSession& s, const CatalogFacts& facts, int64_t n) 
 double TimeKey(TerminalSession& s, Key key, const CatalogFacts& facts, int64_t n, const char* what);
 
 // The number on the title line, or -1 while it shows none.
-int64_t TitleNumber(const TerminalSession& s) {
-    const std::string field = Trimmed(CellsText(s, 1, 72, 79));
-    if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return -1;
-    return std::stoll(field);
+int64_t TitleLine(const TerminalSession& s) {
+    const std::string field = TitleNumber(s);
+    return field.empty() ? -1 : std::stoll(field);
 }
 
 // G with the line number typed; the time runs from Enter to the page ending there.
@@ -322,19 +321,19 @@ ScrollRun RunScroll(const std::string& lorvan, const std::string& dir, const Cat
     // reload (near line 207, where fewer than 24 lines remain below the page).
     for (int k = 2; k <= kFromPage; ++k) {
         s.Press(Key::kPageDown);
-        if (!s.WaitUntil([&] { return TitleNumber(s) == 23 * k; }, 10)) Die("PgDn before R:\n" + s.ScreenText());
+        if (!s.WaitUntil([&] { return TitleLine(s) == 23 * k; }, 10)) Die("PgDn before R:\n" + s.ScreenText());
     }
     s.Type("r");
     if (!s.WaitForText(25, "Naar Boven", 10)) Die("no direction question:\n" + s.ScreenText());
     s.Press(Key::kDown);
-    if (!s.WaitUntil([&] { return TitleNumber(s) > 23 * kFromPage; }, 10)) Die("R did not scroll:\n" + s.ScreenText());
+    if (!s.WaitUntil([&] { return TitleLine(s) > 23 * kFromPage; }, 10)) Die("R did not scroll:\n" + s.ScreenText());
     // Each title number as it first shows, with the time it showed.
     std::vector<std::pair<double, int64_t>> seen;
     const Clock::time_point start = Clock::now();
     const double cpuBefore = CpuMilliseconds(s.Pid());
     s.WaitUntil(
         [&] {
-            const int64_t n = TitleNumber(s);
+            const int64_t n = TitleLine(s);
             if (n > 0 && (seen.empty() || seen.back().second != n)) seen.emplace_back(MillisecondsSince(start), n);
             return false;
         },

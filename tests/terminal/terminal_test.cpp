@@ -43,16 +43,6 @@ LaunchOptions Lorvan(const TempDir& dir, const std::string& term = "xterm-256col
     return options;
 }
 
-// The number at columns 72-79 of the title line: the line at the bottom of the page.
-std::string TitleNumber(const TerminalSession& s) {
-    std::string number;
-    for (int col = 72; col <= 79; ++col) {
-        const std::u32string text = s.CellAt(col, 1).text;
-        if (text.size() == 1 && text[0] >= U'0' && text[0] <= U'9') number += static_cast<char>(text[0]);
-    }
-    return number;
-}
-
 // What a run must leave as it found: the bytes and the modification time of
 // every file in the directories programs were started in.
 struct FileSnapshot {

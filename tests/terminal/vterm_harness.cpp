@@ -408,4 +408,13 @@ std::string Utf8(char32_t cp) {
     return s;
 }
 
+std::string TitleNumber(const TerminalSession& s) {
+    std::string number;
+    for (int col = 72; col <= 79; ++col) {
+        const std::u32string text = s.CellAt(col, 1).text;
+        if (text.size() == 1 && text[0] >= U'0' && text[0] <= U'9') number += static_cast<char>(text[0]);
+    }
+    return number;
+}
+
 }  // namespace lorvan::termtest

@@ -150,4 +150,8 @@ PipedRun RunWithoutTerminal(const LaunchOptions& options, double seconds);
 // UTF-8 of a code point.
 std::string Utf8(char32_t codePoint);
 
+// The digits in columns 72-79 of the title line, the number of the line at
+// the bottom of the viewer's page ("" while there is none).
+std::string TitleNumber(const TerminalSession& s);
+
 }  // namespace lorvan::termtest
