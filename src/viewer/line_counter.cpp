@@ -13,6 +13,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define LORVAN_X86 1
 #include <immintrin.h>
+// The AVX2 kernel also counts bits and trailing zeros in one instruction each;
+// every processor with AVX2 has them, and Supports checks it all the same.
+#define LORVAN_AVX2_TARGET "avx2,popcnt,bmi"
 #endif
 
 #include "platform/dos_files.h"
@@ -38,8 +41,8 @@ constexpr uint64_t kOddBits = ~kEvenBits;
 constexpr uint8_t kOtherEnd = kCr ^ kLf;
 
 struct ChunkMasks {
-    uint64_t ends;  // bit i: byte i is CR or LF
-    uint64_t crs;   // bit i: byte i is CR
+    uint64_t lfs;  // bit i: byte i is LF
+    uint64_t crs;  // bit i: byte i is CR
 };
 
 // 0x80 in each byte of `word` that equals the byte of `pattern`, exactly.
@@ -61,12 +64,12 @@ struct ScalarMasks {
                 std::memcpy(&word, bytes + 8 * i, sizeof word);
                 const uint64_t cr = GatherHighBits(EqualBytes(word, 0x0D0D0D0D0D0D0D0Dull));
                 const uint64_t lf = GatherHighBits(EqualBytes(word, 0x0A0A0A0A0A0A0A0Aull));
-                m.ends |= (cr | lf) << (8 * i);
+                m.lfs |= lf << (8 * i);
                 m.crs |= cr << (8 * i);
             }
         } else {
             for (int i = 0; i < 64; ++i) {
-                if (bytes[i] == kLf || bytes[i] == kCr) m.ends |= uint64_t{1} << i;
+                if (bytes[i] == kLf) m.lfs |= uint64_t{1} << i;
                 if (bytes[i] == kCr) m.crs |= uint64_t{1} << i;
             }
         }
@@ -83,8 +86,8 @@ struct Sse2Masks {
         for (int at = 0; at < 64; at += 16) {
             const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + at));
             const __m128i isCr = _mm_cmpeq_epi8(v, cr);
-            const __m128i isEnd = _mm_or_si128(_mm_cmpeq_epi8(v, lf), isCr);
-            m.ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(isEnd))) << at;
+            const __m128i isLf = _mm_cmpeq_epi8(v, lf);
+            m.lfs |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(isLf))) << at;
             m.crs |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(isCr))) << at;
         }
         return m;
@@ -92,18 +95,16 @@ struct Sse2Masks {
 };
 
 struct Avx2Masks {
-    __attribute__((target("avx2"))) ChunkMasks operator()(const uint8_t* bytes) const {
+    __attribute__((target(LORVAN_AVX2_TARGET))) ChunkMasks operator()(const uint8_t* bytes) const {
         const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
         const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
         const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
         const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes + 32));
-        const __m256i lowCr = _mm256_cmpeq_epi8(low, cr);
-        const __m256i highCr = _mm256_cmpeq_epi8(high, cr);
-        const __m256i lowEnd = _mm256_or_si256(_mm256_cmpeq_epi8(low, lf), lowCr);
-        const __m256i highEnd = _mm256_or_si256(_mm256_cmpeq_epi8(high, lf), highCr);
-        const auto bits = [](int mask) { return static_cast<uint64_t>(static_cast<uint32_t>(mask)); };
-        return {bits(_mm256_movemask_epi8(lowEnd)) | bits(_mm256_movemask_epi8(highEnd)) << 32,
-                bits(_mm256_movemask_epi8(lowCr)) | bits(_mm256_movemask_epi8(highCr)) << 32};
+        return {Bits(low, lf) | Bits(high, lf) << 32, Bits(low, cr) | Bits(high, cr) << 32};
+    }
+    // Bit i: byte i of `v` equals the byte of `pattern`.
+    __attribute__((target(LORVAN_AVX2_TARGET))) static uint64_t Bits(__m256i v, __m256i pattern) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, pattern))));
     }
 };
 #endif
@@ -127,60 +128,106 @@ inline void StopInStretch(LineCounter::Walk& w, int& pos, int64_t& line, int64_t
 // when it stopped there. scanEnd equals `valid` only when the buffer holds the
 // end of the file; otherwise the byte at scanEnd is known but not yet taken
 // (a line end there may pair with the next byte).
+//
+// Between chunks only this is carried: pos (the start of the stretch the walk
+// is in, so that a line's length is known where it ends), line, and whether
+// the chunk's last byte began a line end (pendCr, pendLf: 0 or 1) whose
+// second byte may open the next chunk. Most chunks take a short way that
+// needs nothing else: every CR followed by an LF and every LF preceded by a
+// CR (the CR LF pairs), or no CR at all (each LF alone); other chunks, the
+// walk's first and last and the one it stops in, take the exact way.
 template <class Masks>
 inline bool ScanChunks(Masks masks, const uint8_t* buffer, int scanEnd, int valid, LineCounter::Walk& w) {
     int pos = w.pos;
     int64_t line = w.line;
     int chunk = pos & ~63;
     uint64_t live = ~uint64_t{0} << (pos - chunk);
-    // Bit 63 of the previous chunk's masks: a pair can straddle two chunks.
-    uint64_t endIn = 0, crIn = 0, secondIn = 0;
-    // The fast path left pos just past a line end's first byte, at the last
-    // byte scanned: the next byte, not scanned yet, may be its second.
-    bool open = false;
+    uint64_t pendCr = 0, pendLf = 0;
+    // The last chunk the short way may take: a whole chunk, and the byte at
+    // targetPos beyond its reach (a line end's pair may take the next byte).
+    const int fastLast = static_cast<int>(std::min<int64_t>(scanEnd - 64, w.targetPos - 66));
+    const int64_t targetLine = w.targetLine;
     bool stopped = false;
-    for (; chunk < scanEnd; chunk += 64, live = ~uint64_t{0}) {
+    for (bool exactFirst = live != ~uint64_t{0};; exactFirst = false) {
+        if (!exactFirst) {
+            while (chunk <= fastLast) {
+                const ChunkMasks m = masks(buffer + chunk);
+                uint64_t firsts, nextCr, nextLf;
+                if (((m.lfs ^ (m.crs << 1 | pendCr)) | (m.crs & pendLf)) == 0) {
+                    // CR LF pairs only, the first of which may close the previous chunk.
+                    firsts = m.crs;
+                    nextCr = m.crs >> 63;
+                    nextLf = 0;
+                } else if (m.crs == 0) {
+                    // LFs alone, but for one that ends a CR the previous chunk closed with.
+                    firsts = m.lfs & ~pendCr;
+                    nextCr = 0;
+                    nextLf = m.lfs >> 63;
+                } else {
+                    break;
+                }
+                // Only a line that runs in from earlier chunks can have pieces.
+                const int count = std::popcount(firsts);
+                const int length = chunk + std::countr_zero(firsts) - pos;
+                // (length - 1) / 80 pieces, also for an empty line, and without a branch.
+                const int pieces = static_cast<int>(static_cast<unsigned>(std::max(length, 1) - 1) / kLineChars);
+                if (line + pieces + count >= targetLine) break;
+                // Masks rather than branches: whether a chunk has a line end is
+                // the least predictable thing about it.
+                const int has = -static_cast<int>(firsts != 0);
+                line += (pieces & has) + count;
+                const uint64_t ends = m.lfs | m.crs;
+                // Past the chunk's last line-end byte (a pair's second byte may be in the next chunk).
+                if (ends != 0) pos = chunk + 64 - std::countl_zero(ends);
+                pendCr = nextCr;
+                pendLf = nextLf;
+                chunk += 64;
+            }
+        }
+        if (chunk >= scanEnd) break;
+
+        // The exact way: the bytes that are the second of a pair, found by
+        // bit operations on runs of line-end bytes that alternate CR and LF.
         const int known = scanEnd - chunk;
         if (known < 64) live &= (uint64_t{1} << known) - 1;
         const ChunkMasks m = masks(buffer + chunk);
-        const uint64_t ends = m.ends & live;
         const uint64_t crs = m.crs & live;
-        // A pair byte: a line end whose previous byte is the other line end.
-        // In a run of pair bytes the second bytes are the 1st, 3rd, ... of the
-        // run, the byte before the run having begun a line end; only a run
-        // that goes on from the previous chunk may begin the other way.
-        const uint64_t pairs = ends & (ends << 1 | endIn) & (crs ^ (crs << 1 | crIn));
+        const uint64_t ends = (m.lfs & live) | crs;
+        // A pair byte: a line end whose previous byte is the other line end
+        // and began a line end. In a run of pair bytes the second bytes are
+        // the 1st, 3rd, ... of the run, the byte before the run having begun
+        // a line end (a pending one counts as that byte at bit -1).
+        const uint64_t pairs = ends & (ends << 1 | pendCr | pendLf) & (crs ^ (crs << 1 | pendCr));
         const uint64_t runStarts = pairs & ~(pairs << 1);
-        const uint64_t evenStarts = runStarts & kEvenBits & ~secondIn;
+        const uint64_t evenStarts = runStarts & kEvenBits;
         const uint64_t evenRuns = pairs & ~(pairs + evenStarts);
         const uint64_t seconds = (evenRuns & kEvenBits) | (pairs & ~evenRuns & kOddBits);
         const uint64_t firsts = ends & ~seconds;
-        endIn = ends >> 63;
-        crIn = crs >> 63;
-        secondIn = seconds >> 63;
-        const int limit = chunk + std::min(known, 64);
+        const int lastBit = std::min(known, 64) - 1;
+        pendCr = (firsts & crs) >> lastBit & 1;
+        pendLf = (firsts & ~crs) >> lastBit & 1;
+        const int limit = chunk + lastBit + 1;
         // A line end that closed the previous chunk took this chunk's first byte.
         pos += (pos == chunk) & static_cast<int>(seconds & 1);
 
-        // Most chunks are counted without a branch that depends on the text:
-        // only a line that runs in from earlier chunks can have pieces.
         const int count = std::popcount(firsts);
         const int64_t pieces = PiecesBefore(std::min(chunk + std::countr_zero(firsts), limit) - pos);
-        if (line + pieces + count < w.targetLine && w.targetPos >= chunk + 66) [[likely]] {
-            // Masks rather than branches: whether a chunk has a line end is
-            // the least predictable thing about it.
-            const int64_t has = -static_cast<int64_t>(firsts != 0);
-            line += (pieces & has) + count;
-            // Past the chunk's last line-end byte (a pair's second byte may be in the next chunk).
-            const int after = chunk + 64 - std::countl_zero(ends);
-            pos += (after - pos) & static_cast<int>(has);
-            open = (std::countl_zero(firsts) == std::countl_zero(ends)) & (firsts != 0);
+        if (line + pieces + count < targetLine && w.targetPos >= chunk + 66) {
+            if (firsts != 0) {
+                line += pieces + count;
+                pos = chunk + 64 - std::countl_zero(ends);
+            }
+            chunk += 64;
+            live = ~uint64_t{0};
             continue;
         }
-        open = false;
         if (firsts == 0) {
             // The stretch from pos goes on through the chunk.
-            if (line + pieces < w.targetLine && w.targetPos >= limit) continue;
+            if (line + pieces < targetLine && w.targetPos >= limit) {
+                chunk += 64;
+                live = ~uint64_t{0};
+                continue;
+            }
             StopInStretch(w, pos, line, pieces, limit);
             stopped = true;
             break;
@@ -190,14 +237,14 @@ inline bool ScanChunks(Masks masks, const uint8_t* buffer, int scanEnd, int vali
             const int at = chunk + std::countr_zero(rest);
             const int64_t before = PiecesBefore(at - pos);
             const int end = at + 1 + (at + 1 < valid && buffer[at + 1] == (buffer[at] ^ kOtherEnd));
-            if (line + before >= w.targetLine || w.targetPos < end) {
+            if (line + before >= targetLine || w.targetPos < end) {
                 StopInStretch(w, pos, line, before, end);
                 stopped = true;
                 break;
             }
             line += before + 1;
             pos = end;
-            if (line >= w.targetLine) {
+            if (line >= targetLine) {
                 stopped = true;
                 break;
             }
@@ -207,11 +254,14 @@ inline bool ScanChunks(Masks masks, const uint8_t* buffer, int scanEnd, int vali
             stopped = true;
             break;
         }
+        chunk += 64;
+        live = ~uint64_t{0};
     }
     if (!stopped) {
-        if (open && pos < valid && buffer[pos] == (buffer[pos - 1] ^ kOtherEnd)) ++pos;
+        // The scan's last byte began a line end: the byte after it may be its second.
+        if ((pendCr | pendLf) != 0 && pos < valid && buffer[pos] == (buffer[pos - 1] ^ kOtherEnd)) ++pos;
         // No line end from pos to scanEnd: 80 characters with more behind them are a piece.
-        const int64_t pieces = std::min(PiecesBefore(scanEnd - pos), w.targetLine - line);
+        const int64_t pieces = std::min(PiecesBefore(scanEnd - pos), targetLine - line);
         pos += static_cast<int>(kLineChars * pieces);
         line += pieces;
         // What is left at the end of the file is its last line.
@@ -221,7 +271,7 @@ inline bool ScanChunks(Masks masks, const uint8_t* buffer, int scanEnd, int vali
             } else {
                 pos = valid;
                 ++line;
-                stopped = line >= w.targetLine;
+                stopped = line >= targetLine;
             }
         }
     }
@@ -243,7 +293,7 @@ __attribute__((target("sse2"), flatten)) bool ScanSse2(const uint8_t* buffer, in
     return ScanChunks(Sse2Masks{}, buffer, scanEnd, valid, w);
 }
 
-__attribute__((target("avx2"), flatten)) bool ScanAvx2(const uint8_t* buffer, int scanEnd, int valid,
+__attribute__((target(LORVAN_AVX2_TARGET), flatten)) bool ScanAvx2(const uint8_t* buffer, int scanEnd, int valid,
                                                        LineCounter::Walk& w) {
     return ScanChunks(Avx2Masks{}, buffer, scanEnd, valid, w);
 }
@@ -277,7 +327,7 @@ bool LineCounter::Supports(CountKernel kernel) {
         return __builtin_cpu_supports("sse2");
     case CountKernel::Avx2:
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
 #else
     case CountKernel::Sse2:
     case CountKernel::Avx2:
