@@ -4,8 +4,11 @@
 // run less and wc -l do the comparable work on the same file. Prints the
 // medians as a table with ratios and the marks. Also the auto-scroll: its
 // lines a second at speeds 1, 50 and 100, the gaps between lines, its CPU, and
-// G to lines seen before and to a line near the end.
-// Usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N]
+// G to lines seen before and to a line near the end. With --search TEXT (a
+// text that stands only on the catalog's last line) the search is timed too,
+// next to grep -c -i -F and less searching for the same text, with a bare read
+// of the file (cat) beside End and the search.
+// Usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N] [--search TEXT]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -478,6 +481,139 @@ std::string Grouped(int64_t n) {
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// ---- The search for the last line's text, and the bare read ----
+
+// A program's run to its exit with its standard output collected (or sent to
+// /dev/null), timed from the fork; in the C locale, so that grep compares
+// bytes as the viewer does.
+struct ProgramRun {
+    double time = 0;
+    std::string output;
+};
+
+ProgramRun RunToExit(const std::vector<std::string>& command, bool keepOutput) {
+    ProgramRun run;
+    int out[2];
+    if (pipe(out) != 0) Die("pipe");
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int sink = keepOutput ? out[1] : open("/dev/null", O_WRONLY);
+        dup2(sink, 1);
+        close(out[0]);
+        close(out[1]);
+        setenv("LC_ALL", "C", 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.time = MillisecondsSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) Die(command[0] + " failed");
+    return run;
+}
+
+// Z, the text, Enter: until the hit page shows the last line, the hit's.
+double TimeLorvanSearch(const std::string& lorvan, const std::string& dir, const CatalogFacts& facts,
+                        const std::string& text) {
+    TerminalSession s;
+    LaunchOptions options;
+    options.program = lorvan;
+    options.directory = dir;
+    std::string error;
+    if (!s.Start(options, &error)) Die(error);
+    if (!s.WaitUntil([&] { return PageEndsAt(s, facts, 23); }, 60)) Die("the first page never came:\n" + s.ScreenText());
+    s.Type("Z");
+    // The prompt on row 25 shows the typed text before Enter is timed.
+    s.Type(text);
+    if (!s.WaitUntil([&] { return s.RowText(25).find(text) != std::string::npos; }, 10)) {
+        Die("the search prompt did not take the text:\n" + s.ScreenText());
+    }
+    const Clock::time_point start = Clock::now();
+    s.Press(Key::kEnter);
+    if (!s.WaitUntil([&] { return PageEndsAt(s, facts, facts.screenLines); }, 600)) {
+        Die("the hit on the last line never showed:\n" + s.ScreenText());
+    }
+    const double ms = MillisecondsSince(start);
+    s.Press(Key::kEscape);  // no further hit wanted
+    s.Press(Key::kEscape);
+    s.Type("j");
+    s.WaitForExit(10);
+    return ms;
+}
+
+// less -i with the first page shown, then /TEXT Enter: until a text row shows
+// the text (the command line on the last row does not count).
+double TimeLessSearch(const std::string& less, const std::string& catalog, const CatalogFacts& facts,
+                      const std::string& text) {
+    TerminalSession s;
+    LaunchOptions options;
+    options.program = less;
+    options.environment = {"LESSHISTFILE=-"};
+    options.arguments = {"-i", catalog};
+    const std::string firstText = Trimmed(facts.firstLines[0]);
+    if (!s.Start(options)) Die("cannot start less");
+    if (!s.WaitUntil([&] { return s.RowText(1).starts_with(firstText); }, 60)) {
+        Die("less showed no first page:\n" + s.ScreenText());
+    }
+    s.Type("/" + text);
+    if (!s.WaitUntil([&] { return s.RowText(s.Rows()).find(text) != std::string::npos; }, 10)) {
+        Die("less did not take the search text:\n" + s.ScreenText());
+    }
+    const Clock::time_point start = Clock::now();
+    s.Press(Key::kEnter);
+    const bool found = s.WaitUntil(
+        [&] {
+            for (int r = 1; r < s.Rows(); ++r) {
+                if (s.RowText(r).find(text) != std::string::npos) return true;
+            }
+            return false;
+        },
+        600);
+    if (!found) Die("less never showed the hit:\n" + s.ScreenText());
+    const double ms = MillisecondsSince(start);
+    s.Type("q");
+    s.WaitForExit(10);
+    return ms;
+}
+
+// Times the search and the bare read `runs` times and prints their table;
+// End's and wc -l's medians of the main table give the read's ratios.
+void ReportSearchAndRead(const std::string& lorvan, const std::string& dir, const std::string& catalog,
+                         const CatalogFacts& facts, const std::string& text, int runs, double firstEnd,
+                         double wcTime) {
+    const std::string less = FindInPath("less"), grep = FindInPath("grep"), cat = FindInPath("cat");
+    std::vector<double> search, grepTime, lessTime, catTime;
+    int64_t grepCount = -1;
+    for (int r = 1; r <= runs; ++r) {
+        catTime.push_back(RunToExit({cat, catalog}, false).time);
+        const ProgramRun g = RunToExit({grep, "-c", "-i", "-F", text, catalog}, true);
+        grepCount = std::atoll(g.output.c_str());
+        grepTime.push_back(g.time);
+        search.push_back(TimeLorvanSearch(lorvan, dir, facts, text));
+        lessTime.push_back(TimeLessSearch(less, catalog, facts, text));
+        std::fprintf(stderr, "search run %d: lorvan %s, grep -c -i -F %s, less %s, cat %s\n", r,
+                     Ms(search.back()).c_str(), Ms(grepTime.back()).c_str(), Ms(lessTime.back()).c_str(),
+                     Ms(catTime.back()).c_str());
+    }
+    const double z = Median(search), g = Median(grepTime), l = Median(lessTime), c = Median(catTime);
+    std::printf("\nSearch for \"%s\" (on the last line only: grep -c -i -F counts %s): median of %d runs\n\n",
+                text.c_str(), Grouped(grepCount).c_str(), runs);
+    std::printf("| work | lorvan | reference | ratio | mark |\n|---|---|---|---|---|\n");
+    std::printf("| search to the hit on the last line | %s | grep -c -i -F %s, less /TEXT %s | %.2fx grep, %.2fx less "
+                "| at most half of grep: %s |\n",
+                Ms(z).c_str(), Ms(g).c_str(), Ms(l).c_str(), z / g, z / l, Verdict(z <= g / 2));
+    std::printf("| bare read (cat > /dev/null) | | cat %s | End the first time %.2fx cat, wc -l %.2fx cat | |\n",
+                Ms(c).c_str(), firstEnd / c, wcTime / c);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -486,14 +622,18 @@ int main(int argc, char** argv) {
     lorvan = LORVAN_BINARY;
 #endif
     int runs = 3;
+    std::string searchText;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--catalog") catalog = argv[i + 1];
+        if (option == "--search") searchText = argv[i + 1];
+        else if (option == "--catalog") catalog = argv[i + 1];
         else if (option == "--lorvan") lorvan = argv[i + 1];
         else if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
         else Die("unknown option " + option);
     }
-    if (catalog.empty() || lorvan.empty()) Die("usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N]");
+    if (catalog.empty() || lorvan.empty()) {
+        Die("usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N] [--search TEXT]");
+    }
     // Both are used from another working directory.
     catalog = std::filesystem::absolute(catalog).string();
     lorvan = std::filesystem::absolute(lorvan).string();
@@ -627,5 +767,6 @@ int main(int argc, char** argv) {
         std::printf("| %d | %.2f ms | %.1f | %s | %s | %s | %s |\n", kSpeeds[k], PauseMs(kSpeeds[k]), rate,
                     mark.c_str(), gapText, shownText, cpuText);
     }
+    if (!searchText.empty()) ReportSearchAndRead(lorvan, dir, catalog, facts, searchText, runs, e1, w);
     return 0;
 }

@@ -2,8 +2,10 @@
 // Dutch-looking catalog text, as many as fill the given number of megabytes
 // (the last line is cut to fit). Forms: crlf (the default), lines of 10 to 90
 // characters ending in CR LF; lf, the same lines ending in LF; long, lines of
-// 200 to 900 characters ending in CR LF, each several screen lines.
-// Usage: gen_catalog <megabytes> <file> [seed] [crlf|lf|long]
+// 200 to 900 characters ending in CR LF, each several screen lines. With a
+// last-line text the file ends in a line holding only that text, for a search
+// that must read the whole file to find it.
+// Usage: gen_catalog <megabytes> <file> [seed] [crlf|lf|long] [last-line text]
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -93,18 +95,22 @@ void MakeLine(Random& random, uint64_t number, int length, std::string& line) {
 
 int main(int argc, char** argv) {
     const Form* form = &kForms[0];
-    if (argc == 5) {
+    if (argc >= 5) {
         form = nullptr;
         for (const Form& f : kForms) {
             if (std::strcmp(argv[4], f.name) == 0) form = &f;
         }
     }
-    if (argc < 3 || argc > 5 || !form) {
-        std::fprintf(stderr, "usage: gen_catalog <megabytes> <file> [seed] [crlf|lf|long]\n");
+    const std::string lastLine = argc == 6 ? std::string(argv[5]) + form->lineEnd : std::string();
+    const double megabytes = argc >= 3 ? std::atof(argv[1]) : 0;
+    const uint64_t size = static_cast<uint64_t>(megabytes * 1024 * 1024);
+    if (argc < 3 || argc > 6 || !form || size < 2 * lastLine.size()) {
+        std::fprintf(stderr, "usage: gen_catalog <megabytes> <file> [seed] [crlf|lf|long] [last-line text]\n");
         return 2;
     }
-    const double megabytes = std::atof(argv[1]);
-    const uint64_t size = static_cast<uint64_t>(megabytes * 1024 * 1024);
+    // The generated lines end before the last line; the one cut to fit gets its line end.
+    const std::string cutEnd = lastLine.empty() ? std::string() : form->lineEnd;
+    const uint64_t body = size - lastLine.size() - cutEnd.size();
     Random random{argc >= 4 ? std::strtoull(argv[3], nullptr, 10) : 1};
     FILE* out = std::fopen(argv[2], "wb");
     if (!out) {
@@ -116,8 +122,18 @@ int main(int argc, char** argv) {
     std::string line;
     uint64_t written = 0, lines = 0;
     while (written < size) {
-        MakeLine(random, lines + 1, form->minLine + random.Below(form->maxLine - form->minLine + 1), line);
-        line += form->lineEnd;
+        if (written < body) {
+            MakeLine(random, lines + 1, form->minLine + random.Below(form->maxLine - form->minLine + 1), line);
+            line += form->lineEnd;
+            if (line.size() > body - written) {
+                line.resize(body - written);
+                // A cut that leaves a line end's first byte ends the line there.
+                if (!cutEnd.empty() && !line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+                line += cutEnd;
+            }
+        } else {
+            line = lastLine;
+        }
         const uint64_t take = std::min<uint64_t>(line.size(), size - written);
         buffer.insert(buffer.end(), line.data(), line.data() + take);
         written += take;

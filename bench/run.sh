@@ -9,7 +9,9 @@
 # Environment: BUILD (build directory, default build-bench), SIZES (catalog
 # sizes in MB, default "100 1024"), RUNS (runs per catalog, default 3),
 # SEED (catalog seed, default 1), FORMS (catalog forms of gen_catalog,
-# default "crlf"; also "lf" and "long").
+# default "crlf"; also "lf" and "long"), SEARCH (the text put on each
+# catalog's last line and searched for, default Zoektekst-Einde-4711; empty:
+# no search is timed).
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +20,7 @@ SIZES=${SIZES:-100 1024}
 RUNS=${RUNS:-3}
 SEED=${SEED:-1}
 FORMS=${FORMS:-crlf}
+SEARCH=${SEARCH-Zoektekst-Einde-4711}
 OUT=${1:-$BUILD/bench-results.md}
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORVAN_TESTS=OFF -DLORVAN_BENCH=ON >/dev/null
@@ -42,10 +45,15 @@ for form in $FORMS; do
         else
             catalog="$WORK/catalog-${mb}mb-$form.vdn"
         fi
-        "$BUILD/bench/gen_catalog" "$mb" "$catalog" "$SEED" "$form" >&2
+        if [ -n "$SEARCH" ]; then
+            "$BUILD/bench/gen_catalog" "$mb" "$catalog" "$SEED" "$form" "$SEARCH" >&2
+        else
+            "$BUILD/bench/gen_catalog" "$mb" "$catalog" "$SEED" "$form" >&2
+        fi
         # Every tool reads the file from the page cache.
         cat "$catalog" >/dev/null
-        "$BUILD/bench/bench_driver" --catalog "$catalog" --lorvan "$BUILD/lorvan" --runs "$RUNS" >>"$OUT"
+        "$BUILD/bench/bench_driver" --catalog "$catalog" --lorvan "$BUILD/lorvan" --runs "$RUNS" \
+            ${SEARCH:+--search "$SEARCH"} >>"$OUT"
         echo >>"$OUT"
         rm -f "$catalog"
     done

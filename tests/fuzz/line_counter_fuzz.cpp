@@ -1,7 +1,7 @@
 // The block counter and the window's line table are two splitters of the same
 // rules: for any bytes, the counter must find every line start the tables
-// have, with each kind of chunk instructions, in blocks of the smallest size
-// so that the input runs over several blocks. Windows are loaded one after
+// have, with each kind of chunk instructions, in small blocks so that the
+// input runs over several blocks. Windows are loaded one after
 // another from the line start the previous one's last entry gave.
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <iterator>
 #include <string>
 
 #include "platform/console.h"
@@ -24,6 +25,23 @@ namespace {
 constexpr size_t kMaxInput = 4 * kWindowBytes;
 constexpr CountKernel kKernels[] = {CountKernel::Scalar, CountKernel::Sse2, CountKernel::Avx2};
 
+// Random bytes seldom make the text the counter's short ways are for: an
+// input whose first byte is odd is read as lines instead, each further byte a
+// line of 0 to 127 letters (its low seven bits) ending mostly in the input's
+// one line end, now and then (high bit set, every fifth byte) in another one
+// or in none, which joins it to the next line.
+std::string LinesOf(const uint8_t* data, size_t size) {
+    static const char* const kEnds[] = {"\r\n", "\n", "\r", "\n\r", "", "\r\r\n"};
+    const char* usual = kEnds[data[0] >> 1 & 1];
+    std::string text;
+    for (size_t i = 1; i < size && text.size() < kMaxInput; ++i) {
+        text.append(data[i] & 127u, static_cast<char>('a' + i % 26));
+        text += data[i] & 128 && i % 5 == 0 ? kEnds[i / 5 % std::size(kEnds)] : usual;
+    }
+    if (text.size() > kMaxInput) text.resize(kMaxInput);
+    return text;
+}
+
 // The line starts of the whole file, window by window.
 struct LineStarts {
     int64_t offsets[kMaxInput + 1];
@@ -35,11 +53,20 @@ struct LineStarts {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/lorvan-fuzz-" + std::to_string(getpid());
     static auto starts = std::make_unique<LineStarts>();
-    static std::unique_ptr<LineCounter> counters[std::size(kKernels)];
+    // The smallest blocks cross the most block edges; blocks of 1 KB leave
+    // room for the groups of chunks the short ways count.
+    static std::unique_ptr<LineCounter> counters[2 * std::size(kKernels)];
     if (!counters[0]) {
         for (size_t k = 0; k < std::size(kKernels); ++k) {
-            counters[k] = std::make_unique<LineCounter>(kKernels[k], LineCounter::kMinBlockBytes);
+            counters[2 * k] = std::make_unique<LineCounter>(kKernels[k], LineCounter::kMinBlockBytes);
+            counters[2 * k + 1] = std::make_unique<LineCounter>(kKernels[k], 1024);
         }
+    }
+    static std::string text;
+    if (size > 0 && data[0] % 2 == 1) {
+        text = LinesOf(data, size);
+        data = reinterpret_cast<const uint8_t*>(text.data());
+        size = text.size();
     }
     if (size > kMaxInput) size = kMaxInput;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
