@@ -732,8 +732,8 @@ int main(int argc, char** argv) {
     std::printf("| ESC to the quit question | %s | | | < 50 ms: %s |\n", Ms(q).c_str(), Verdict(q < 50));
     std::printf("| CPU in 1 s of waiting for a key (most of %d runs) | %.0f ms | | | none: %s |\n", runs, idleCpu,
                 Verdict(idleCpu < 10));
-    std::printf("| peak memory (VmHWM) | %ld kB | less %ld kB, wc -l %ld kB | %+ld kB | within 1 MB of less: %s |\n",
-                lorvanKb, lessKb, wcKb, lorvanKb - lessKb, Verdict(lorvanKb - lessKb <= 1024));
+    std::printf("| peak memory (VmHWM) | %ld kB | less %ld kB, wc -l %ld kB | %+ld kB | within 0.5 MB of less: %s |\n",
+                lorvanKb, lessKb, wcKb, lorvanKb - lessKb, Verdict(lorvanKb - lessKb <= 512));
     const double gb = Median(goToBefore), gf = Median(goToFar), gn = Median(goToNearEnd), gr = Median(endRatio);
     std::printf("| G %s (checkpoints), after End | %s | | | < 5 ms: %s |\n", Grouped(kBeforeFar).c_str(),
                 Ms(gb).c_str(), Verdict(gb < 5));
