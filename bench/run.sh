@@ -9,9 +9,10 @@
 # Environment: BUILD (build directory, default build-bench), SIZES (catalog
 # sizes in MB, default "100 1024"), RUNS (runs per catalog, default 3),
 # SEED (catalog seed, default 1), FORMS (catalog forms of gen_catalog,
-# default "crlf"; also "lf" and "long"), SEARCH (the text put on each
-# catalog's last line and searched for, default Zoektekst-Einde-4711; empty:
-# no search is timed).
+# default "crlf"; also "lf" and "long"), SEARCH (the text searched for,
+# default Zoektekst-Einde-4711; empty: no search is timed). Each catalog's
+# last line is that text and a full stop: the viewer does not find a text
+# that ends on one of the file's last two bytes, as it would after an LF.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,7 +47,7 @@ for form in $FORMS; do
             catalog="$WORK/catalog-${mb}mb-$form.vdn"
         fi
         if [ -n "$SEARCH" ]; then
-            "$BUILD/bench/gen_catalog" "$mb" "$catalog" "$SEED" "$form" "$SEARCH" >&2
+            "$BUILD/bench/gen_catalog" "$mb" "$catalog" "$SEED" "$form" "$SEARCH." >&2
         else
             "$BUILD/bench/gen_catalog" "$mb" "$catalog" "$SEED" "$form" >&2
         fi
