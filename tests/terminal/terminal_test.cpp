@@ -638,6 +638,28 @@ TEST_F(LorvanTerminal, UnprivilegedUserInADirectoryWithoutPermission) {
     }
 }
 
+// The same user before a file of 1970 it may not read, the first file of a
+// directory without the catalog: the title shows its name and "??-??-????",
+// the date the open gives for such a time, never " 0-00-1980".
+TEST_F(LorvanTerminal, UnprivilegedUserBeforeAnUnreadableFileOfBefore1980) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to start the program as another user";
+    if (access(kSetpriv, X_OK) != 0) GTEST_SKIP() << kSetpriv << " (util-linux) is not installed";
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    const std::string old = dir.Path("a.txt");
+    { std::ofstream(old, std::ios::binary) << NumberedLines(40); }
+    ASSERT_EQ(0, chmod(old.c_str(), 0600));  // root's, unreadable for the user
+    const struct timespec times[2] = {{86400, 0}, {86400, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, old.c_str(), times, 0));
+
+    LaunchOptions options = Lorvan(dir);
+    options.program = kSetpriv;
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", LORVAN_BINARY};
+    ASSERT_TRUE(Launched(session, options, kNoFiles));
+    EXPECT_TRUE(session.RowText(1).starts_with(" " + dir.path() + "a.txt ??-??-???? ")) << session.RowText(1);
+    EXPECT_EQ(std::string::npos, session.RowText(1).find("0-00-1980")) << session.RowText(1);
+    QuitNormally(session);
+}
+
 TEST_F(LorvanTerminal, WithoutTermOneLineAndCodeOne) {
     dir.Write("VORDANE.VDN", NumberedLines(40));
     std::string error;
