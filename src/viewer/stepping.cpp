@@ -139,21 +139,33 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump) {
         lineCounter.Start(offset, first);
         // Window `first` is left for the next one when the walk reaches its
         // entry 207 before the target and the window does not hold the end of
-        // the file, that is when line first + 230 exists.
-        while (first + kReloadEntry - 1 <= target) {
-            if (!walk.CountTo(first + kWindowStride)) {
-                if (lineCounter.readFailed()) return FailWalk();
-                break;
+        // the file, that is when line first + 230 exists. The count stops at
+        // line first + 160 of each window (the next one's start) and goes on
+        // from there to the next window's, passing line first + 230 on the
+        // way; only for the window it may end in does it stop at first + 230.
+        if (first + kReloadEntry - 1 <= target) {
+            bool counted = walk.CountTo(first + kWindowStride);
+            if (!counted && lineCounter.readFailed()) return FailWalk();
+            int64_t nextOffset = lineCounter.offset();
+            while (counted) {
+                const bool leavesNext = first + kWindowStride + kReloadEntry - 1 <= target;
+                const int64_t lastLine = first + kMaxLines;
+                counted = walk.CountTo(leavesNext ? first + 2 * kWindowStride : lastLine);
+                // A count that ran into the end of the file stands one past its
+                // last line: line first + 230 exists when it got beyond it.
+                if (!counted && lineCounter.line() <= lastLine) {
+                    if (lineCounter.readFailed()) return FailWalk();
+                    break;
+                }
+                if (leavesNext) NoteLinesIndexed(lastLine);
+                SetHighestLineSeen(lastLine - 1);
+                first += kWindowStride;
+                offset = nextOffset;
+                minLines = kReloadBottom;
+                if (!leavesNext) break;
+                if (!counted && lineCounter.readFailed()) return FailWalk();
+                nextOffset = lineCounter.offset();
             }
-            const int64_t nextOffset = lineCounter.offset();
-            if (!walk.CountTo(first + kMaxLines)) {
-                if (lineCounter.readFailed()) return FailWalk();
-                break;
-            }
-            SetHighestLineSeen(first + kMaxLines - 1);
-            first += kWindowStride;
-            offset = nextOffset;
-            minLines = kReloadBottom;
         }
     }
     if (!LoadWindow(offset, viewer.opOk, first, minLines)) return FailWalk();
