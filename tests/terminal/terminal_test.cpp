@@ -141,6 +141,21 @@ protected:
         }
     }
 
+    // An interactive shell in the pseudo-terminal, and the program started
+    // from it as a user would, so that job control (Ctrl-Z, fg) is the shell's.
+    void LaunchUnderTheShell() {
+        LaunchOptions shell = Lorvan(dir);
+        shell.program = "/bin/bash";
+        shell.arguments = {"--norc", "--noprofile", "-i"};
+        shell.environment = {"PS1=$ ", "HISTFILE=/dev/null"};
+        SnapshotDirectory(dir.path());
+        std::string error;
+        ASSERT_TRUE(session.Start(shell, &error)) << error;
+        ASSERT_TRUE(session.WaitForText(1, "$", kTimeout)) << session.ScreenText();
+        session.Type(std::string(LORVAN_BINARY) + "\r");
+        ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+    }
+
     // ESC and j with the program run by a shell: the shell gets the terminal
     // back and sees exit code 0 (keys typed before the end would be read by
     // the program, so the shell's prompt is waited for first).
@@ -506,15 +521,7 @@ TEST_F(LorvanTerminal, WithoutATerminalOneLineAndCodeOne) {
 
 TEST_F(LorvanTerminal, CtrlZSuspendsAndFgRedraws) {
     dir.Write("VORDANE.VDN", NumberedLines(40));
-    LaunchOptions shell = Lorvan(dir);
-    shell.program = "/bin/bash";
-    shell.arguments = {"--norc", "--noprofile", "-i"};
-    shell.environment = {"PS1=$ ", "HISTFILE=/dev/null"};
-    std::string error;
-    ASSERT_TRUE(session.Start(shell, &error)) << error;
-    ASSERT_TRUE(session.WaitForText(1, "$", kTimeout)) << session.ScreenText();
-    session.Type(std::string(LORVAN_BINARY) + "\r");
-    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+    ASSERT_NO_FATAL_FAILURE(LaunchUnderTheShell());
 
     session.Type("\x1a");
     ASSERT_TRUE(session.WaitUntil([&] { return session.ScreenText().find("Stopped") != std::string::npos; },
@@ -827,16 +834,7 @@ TEST_F(LorvanTerminal, ResizesDuringAutoScrollAreNoKey) {
 // Ctrl-Z while R scrolls gives the shell its terminal; fg draws the screen again.
 TEST_F(LorvanTerminal, CtrlZDuringAutoScrollAndFgRedraws) {
     dir.Write("VORDANE.VDN", NumberedLines(100000));
-    LaunchOptions shell = Lorvan(dir);
-    shell.program = "/bin/bash";
-    shell.arguments = {"--norc", "--noprofile", "-i"};
-    shell.environment = {"PS1=$ ", "HISTFILE=/dev/null"};
-    SnapshotDirectory(dir.path());
-    std::string error;
-    ASSERT_TRUE(session.Start(shell, &error)) << error;
-    ASSERT_TRUE(session.WaitForText(1, "$", kTimeout)) << session.ScreenText();
-    session.Type(std::string(LORVAN_BINARY) + "\r");
-    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+    ASSERT_NO_FATAL_FAILURE(LaunchUnderTheShell());
     ASSERT_TRUE(Scrolling(session));
 
     session.Type("\x1a");
@@ -1081,16 +1079,7 @@ TEST_F(LorvanTerminal, ResizeStormDuringASearch) {
 // screen again and the search goes on to its hit on the last line.
 TEST_F(LorvanTerminal, CtrlZDuringASearchAndFgGoesOn) {
     const int64_t lines = WriteLargeCatalog(dir);
-    LaunchOptions shell = Lorvan(dir);
-    shell.program = "/bin/bash";
-    shell.arguments = {"--norc", "--noprofile", "-i"};
-    shell.environment = {"PS1=$ ", "HISTFILE=/dev/null"};
-    SnapshotDirectory(dir.path());
-    std::string error;
-    ASSERT_TRUE(session.Start(shell, &error)) << error;
-    ASSERT_TRUE(session.WaitForText(1, "$", kTimeout)) << session.ScreenText();
-    session.Type(std::string(LORVAN_BINARY) + "\r");
-    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+    ASSERT_NO_FATAL_FAILURE(LaunchUnderTheShell());
     ASSERT_TRUE(Searching(session, kLastLineText));
     const size_t searchStart = session.Output().size();
 
