@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,31 @@ struct Messages {
         return std::find(recorder.messages.begin(), recorder.messages.end(), text) != recorder.messages.end();
     }
 };
+
+// A run over 3000 numbered lines in which reads fail while failing(keys
+// taken) says so: the messages it showed and what was on screen at each wait.
+struct FailingRun {
+    Messages messages;
+    WaitScreens waits;
+};
+
+FailingRun RunWithFailingReads(const std::vector<ScriptStep>& script, std::function<bool(size_t)> failing) {
+    TempDir dir;
+    dir.Write("VORDANE.VDN", NumberedLines(3000));
+    FailingRun run;
+    bool failReads = false;
+    const FaultScope faultScope;
+    Faults().fails = [&](FileOp op, uint64_t) { return failReads && op == FileOp::Read; };
+    auto wait = run.waits.Probe();
+    auto note = run.messages.recorder.Probe();
+    RunScenario(
+        dir.path(), script, 3, [&](const ConsoleView&, size_t taken) { failReads = failing(taken); },
+        [&](const ConsoleView& view, size_t taken) {
+            wait(view, taken);
+            note(view, taken);
+        });
+    return run;
+}
 
 TEST(GoToLineCommandTest, Answers) {
     const std::vector<ScriptStep> toLine46 = Steps({kPgDn});
@@ -123,25 +149,11 @@ TEST(GoToLineCommandTest, PastTheEndBeforeEndWasUsed) {
 }
 
 TEST(GoToLineCommandTest, AFailedReadIsTold) {
-    TempDir dir;
-    dir.Write("VORDANE.VDN", NumberedLines(3000));
-    Messages m;
-    bool failReads = false;
-    const FaultScope faultScope;
-    Faults().fails = [&](FileOp op, uint64_t) { return failReads && op == FileOp::Read; };
-    WaitScreens waits;
-    auto wait = waits.Probe();
-    auto note = m.recorder.Probe();
-    RunScenario(
-        dir.path(), Answer('g', "2000") + Steps({Ch('x'), Ch('x')}) + Quit(), 3,
-        [&](const ConsoleView&, size_t taken) { failReads = taken >= 1 && taken < 6; },
-        [&](const ConsoleView& view, size_t taken) {
-            wait(view, taken);
-            note(view, taken);
-        });
-    EXPECT_TRUE(m.Saw(" File kon verderop niet gelezen worden."));
-    EXPECT_TRUE(m.Saw(" File kon niet ingelezen worden."));
-    ExpectNumberedPage(waits.At(7), 23);  // the stepping put the page back
+    const FailingRun run = RunWithFailingReads(Answer('g', "2000") + Steps({Ch('x'), Ch('x')}) + Quit(),
+                                               [](size_t taken) { return taken >= 1 && taken < 6; });
+    EXPECT_TRUE(run.messages.Saw(" File kon verderop niet gelezen worden."));
+    EXPECT_TRUE(run.messages.Saw(" File kon niet ingelezen worden."));
+    ExpectNumberedPage(run.waits.At(7), 23);  // the stepping put the page back
 }
 
 TEST(ScrollSpeedCommandTest, Answers) {
@@ -279,31 +291,16 @@ TEST(AutoScrollCommandTest, DirectionChangesAndStops) {
 }
 
 TEST(AutoScrollCommandTest, AFailedReloadIsToldAndTheKeyThatDismissesItStops) {
-    TempDir dir;
-    dir.Write("VORDANE.VDN", NumberedLines(3000));
-    Messages m;
-    bool failReads = false;
-    const FaultScope faultScope;
-    Faults().fails = [&](FileOp op, uint64_t) { return failReads && op == FileOp::Read; };
-    WaitScreens waits;
-    auto wait = waits.Probe();
-    auto note = m.recorder.Probe();
     // With every read failing the scrolling would go on to the window's last
     // line, 230; the ESC that dismisses the message at line 207 stops it there.
-    RunScenario(
-        dir.path(),
+    const FailingRun run = RunWithFailingReads(
         Fastest() + Steps({Ch('r'), kDown}) + Later(uint64_t{1} << 40, kEsc) + Later(uint64_t{1} << 40, Ch('x')) +
             Quit(),
-        3,
-        [&](const ConsoleView&, size_t taken) { failReads = taken == 6; },
-        [&](const ConsoleView& view, size_t taken) {
-            wait(view, taken);
-            note(view, taken);
-        });
-    EXPECT_TRUE(m.Saw(" File kon verderop niet gelezen worden."));
-    EXPECT_EQ(" File kon verderop niet gelezen worden.", waits.At(7).Text(25));
-    ExpectNumberedPage(waits.At(8), 207);
-    ExpectKeyBar(waits.At(8));
+        [](size_t taken) { return taken == 6; });
+    EXPECT_TRUE(run.messages.Saw(" File kon verderop niet gelezen worden."));
+    EXPECT_EQ(" File kon verderop niet gelezen worden.", run.waits.At(7).Text(25));
+    ExpectNumberedPage(run.waits.At(8), 207);
+    ExpectKeyBar(run.waits.At(8));
 }
 
 }  // namespace
