@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,20 @@ std::string OldCatalog() {
     const std::string line100 = "oud 100\r\n";
     text.replace(text.find(line100), line100.size(), "oud 100 " + kText + "\r\n");
     return text + "oud einde " + kText + "\r\n";
+}
+
+// Every read fails from the Return that starts the search until two keys
+// later (before the V that searches again).
+Hooks ReadsFailFromTheSearchOn() {
+    const size_t searchEnter = 1 + kText.size();
+    auto failing = std::make_shared<bool>(false);
+    Faults().fails = [failing](FileOp op, uint64_t) { return *failing && op == FileOp::Read; };
+    Hooks hooks;
+    hooks.beforeKey = [failing, searchEnter](size_t key) {
+        if (key == searchEnter) *failing = true;
+        if (key == searchEnter + 2) *failing = false;
+    };
+    return hooks;
 }
 
 // Written over it: the text once, on line 30000.
@@ -364,13 +379,7 @@ TEST_F(HostileSearchTest, MovingOnThatCannotReadEndsTheRunAndChangesNothing) {
         TempDir dir;
         dir.Write("VORDANE.VDN", CatalogWithTextOn({2900}));
         const size_t searchEnter = 1 + kText.size();
-        bool failing = false;
-        Faults().fails = [&](FileOp op, uint64_t) { return failing && op == FileOp::Read; };
-        Hooks hooks;
-        hooks.beforeKey = [&](size_t key) {
-            if (key == searchEnter) failing = true;
-            if (key == searchEnter + 2) failing = false;  // before V
-        };
+        const Hooks hooks = ReadsFailFromTheSearchOn();
         // Return starts the run; PgDn dismisses the message; V j searches again.
         const std::vector<ScriptStep> keys =
             Search(kText) + Steps({kPgDn, Ch('v'), Ch('j'), kEsc, Ch('n')}) + Quit();
@@ -505,13 +514,7 @@ TEST_F(HostileSearchTest, TheReloadAroundAHitThatCannotReadDrawsTheHitFromTheWin
         TempDir dir;
         dir.Write("VORDANE.VDN", CatalogWithTextOn({220}));
         const size_t searchEnter = 1 + kText.size();
-        bool failing = false;
-        Faults().fails = [&](FileOp op, uint64_t) { return failing && op == FileOp::Read; };
-        Hooks hooks;
-        hooks.beforeKey = [&](size_t key) {
-            if (key == searchEnter) failing = true;
-            if (key == searchEnter + 2) failing = false;  // before V
-        };
+        const Hooks hooks = ReadsFailFromTheSearchOn();
         // Return starts the run; the next Return dismisses the message and
         // answers the question; V j ESC once the file reads.
         const std::vector<ScriptStep> keys =
