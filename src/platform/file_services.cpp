@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/background_read.h"
+
 namespace lorvan {
 
 namespace {
@@ -139,10 +141,17 @@ FileServices* installed = &posixFileServices;
 
 }  // namespace
 
-FileServices& Files() { return *installed; }
+// A read in the background comes first: the services see one call at a time.
+FileServices& Files() {
+    WaitForBackgroundRead();
+    return *installed;
+}
 
 FileServices& SystemFileServices() { return posixFileServices; }
 
-void UseFileServices(FileServices* services) { installed = services ? services : &posixFileServices; }
+void UseFileServices(FileServices* services) {
+    DropBackgroundRead();
+    installed = services ? services : &posixFileServices;
+}
 
 }  // namespace lorvan

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/background_read.h"
 #include "platform/wide_names.h"
 
 namespace lorvan {
@@ -329,10 +330,17 @@ FileServices* installed = &windowsFileServices;
 
 }  // namespace
 
-FileServices& Files() { return *installed; }
+// A read in the background comes first: the services see one call at a time.
+FileServices& Files() {
+    WaitForBackgroundRead();
+    return *installed;
+}
 
 FileServices& SystemFileServices() { return windowsFileServices; }
 
-void UseFileServices(FileServices* services) { installed = services ? services : &windowsFileServices; }
+void UseFileServices(FileServices* services) {
+    DropBackgroundRead();
+    installed = services ? services : &windowsFileServices;
+}
 
 }  // namespace lorvan
