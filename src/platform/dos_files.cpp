@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/background_read.h"
 #include "platform/console.h"
 #include "platform/file_services.h"
 
@@ -138,23 +137,10 @@ void ReadBlock(DosFile& file, uint8_t* buffer, size_t count, size_t& got) {
 }
 
 void ReadBlockAt(DosFile& file, int64_t offset, uint8_t* buffer, size_t count, size_t& got) {
-    if (const int error = ReadAllAt(Files(), file.fd, offset, buffer, count, got); error != 0) {
-        SetIoError(TransferErrorOf(error));
-    }
+    ReadFully(count, got, [&](size_t done, size_t& n) {
+        return Files().ReadAt(file.fd, offset + static_cast<int64_t>(done), buffer + done, count - done, n);
+    });
 }
-
-void ReadBlockAtAhead(DosFile& file, int64_t offset, uint8_t* buffer, size_t count) {
-    StartBackgroundRead(Files(), file.fd, offset, buffer, count);
-}
-
-bool TakeBlockReadAhead(DosFile& file, int64_t offset, uint8_t* buffer, size_t count, size_t& got) {
-    int error = 0;
-    if (!TakeBackgroundRead(file.fd, offset, buffer, count, error, got)) return false;
-    if (error != 0) SetIoError(TransferErrorOf(error));
-    return true;
-}
-
-void DropBlockReadAhead() { DropBackgroundRead(); }
 
 void AdviseSequential(DosFile& file) {
     if (file.fd >= 0) Files().AdviseSequential(file.fd);

@@ -62,16 +62,6 @@ void ReadBlock(DosFile& file, uint8_t* buffer, size_t count, size_t& got);
 // position, looping over partial reads; fewer at the end. A failure leaves a
 // pending error, as ReadBlock's.
 void ReadBlockAt(DosFile& file, int64_t offset, uint8_t* buffer, size_t count, size_t& got);
-// Starts ReadBlockAt's read on a thread of its own (where the machine has a
-// processor to spare; see background_read.h): `buffer` is the read's until
-// it is taken or dropped.
-void ReadBlockAtAhead(DosFile& file, int64_t offset, uint8_t* buffer, size_t count);
-// The read ReadBlockAtAhead started with exactly these arguments, finished
-// as ReadBlockAt finishes (a failure leaves a pending error). False, with
-// nothing read, when it was not the read started: that one is dropped.
-bool TakeBlockReadAhead(DosFile& file, int64_t offset, uint8_t* buffer, size_t count, size_t& got);
-// Forgets a read started ahead, once it is done.
-void DropBlockReadAhead();
 // Tells the system the file is about to be read straight on, so a cold disk streams.
 void AdviseSequential(DosFile& file);
 // Size in bytes; a failure ends the program with a run-time error.

@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/background_read.h"
-
 namespace lorvan {
 
 namespace {
@@ -141,17 +139,10 @@ FileServices* installed = &posixFileServices;
 
 }  // namespace
 
-// A read in the background comes first: the services see one call at a time.
-FileServices& Files() {
-    WaitForBackgroundRead();
-    return *installed;
-}
+FileServices& Files() { return *installed; }
 
 FileServices& SystemFileServices() { return posixFileServices; }
 
-void UseFileServices(FileServices* services) {
-    DropBackgroundRead();
-    installed = services ? services : &posixFileServices;
-}
+void UseFileServices(FileServices* services) { installed = services ? services : &posixFileServices; }
 
 }  // namespace lorvan

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/background_read.h"
 #include "platform/wide_names.h"
 
 namespace lorvan {
@@ -330,17 +329,10 @@ FileServices* installed = &windowsFileServices;
 
 }  // namespace
 
-// A read in the background comes first: the services see one call at a time.
-FileServices& Files() {
-    WaitForBackgroundRead();
-    return *installed;
-}
+FileServices& Files() { return *installed; }
 
 FileServices& SystemFileServices() { return windowsFileServices; }
 
-void UseFileServices(FileServices* services) {
-    DropBackgroundRead();
-    installed = services ? services : &windowsFileServices;
-}
+void UseFileServices(FileServices* services) { installed = services ? services : &windowsFileServices; }
 
 }  // namespace lorvan

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/background_read.h"
 #include "platform/dos_files.h"
 #include "viewer/line_chunks.h"
 #include "viewer/viewer_state.h"
@@ -57,18 +56,13 @@ bool LineCounter::Supports(CountKernel kernel) {
 
 LineCounter::LineCounter(CountKernel kernel, int blockBytes) { Configure(kernel, blockBytes); }
 
-LineCounter::~LineCounter() { DropBlockReadAhead(); }
-
 void LineCounter::Configure(CountKernel kernel, int blockBytes) {
     kernel_ = ResolveKernel(kernel);
     scan_ = ChunkScanOf(kernel_);
     blockBytes_ = std::clamp(blockBytes / 64 * 64, kMinBlockBytes, kBlockBytes);
-    readAhead_ = blockBytes_ >= kReadAheadBytes && BackgroundReadsAvailable();
 }
 
 void LineCounter::Start(int64_t offset, int64_t line) {
-    // A block read ahead for an earlier walk may hold bytes the file no longer has.
-    DropBlockReadAhead();
     base_ = offset;
     pos_ = 0;
     valid_ = 0;
@@ -80,49 +74,35 @@ void LineCounter::Start(int64_t offset, int64_t line) {
 }
 
 bool LineCounter::Refill() {
-    // Only called with less than a line left from pos_, so what is kept fits
-    // kKeepRoom. It starts on a 64-byte boundary of the next buffer, as the
-    // chunks' loads want: valid_ is a multiple of 64 until the file's end.
+    // Only called with less than a line left from pos_, so what is kept fits kKeepRoom.
     const int keepFrom = std::min(pos_, std::max(0, valid_ - kKeptBytes));
-    const int keep = std::min(valid_, (valid_ - keepFrom + 63) & ~63);
+    const int keep = valid_ - keepFrom;
+    if (keep > 0 && keepFrom > 0) std::memmove(buffer_, buffer_ + keepFrom, static_cast<size_t>(keep));
+    base_ += keepFrom;
+    pos_ -= keepFrom;
+    valid_ = keep;
     const int64_t readAt = base_ + valid_;
     const int64_t left = viewer.fileSize - readAt;
     const size_t want = static_cast<size_t>(std::min<int64_t>(blockBytes_, std::max<int64_t>(left, 0)));
-    uint8_t* block = buffers_[1 - current_].bytes + kKeepRoom;
     size_t got = 0;
     if (want > 0) {
         if (!advised_) {
             AdviseSequential(viewer.viewedFile);
             advised_ = true;
         }
-        if (!TakeBlockReadAhead(viewer.viewedFile, readAt, block, want, got)) {
-            ReadBlockAt(viewer.viewedFile, readAt, block, want, got);
-        }
+        ReadBlockAt(viewer.viewedFile, readAt, buffer_ + valid_, want, got);
         if (TakeIoError() != 0) {
             readFailed_ = true;
             return false;
         }
         ++blocksRead_;
     }
-    if (keep > 0) std::memcpy(block - keep, data_ + valid_ - keep, static_cast<size_t>(keep));
-    current_ = 1 - current_;
-    data_ = block - keep;
-    base_ = readAt - keep;
-    pos_ -= valid_ - keep;
-    valid_ = keep;
     // A short read ends the file there, as it does for the window.
     if (got < want) viewer.fileSize = readAt + static_cast<int64_t>(got);
     valid_ += static_cast<int>(got);
     atEnd_ = base_ + valid_ >= viewer.fileSize;
-    if (readAhead_ && !atEnd_) ReadNextAhead();
-    if (watcher_ && got > 0) watcher_->OnBlock(data_, base_, valid_);
+    if (watcher_ && got > 0) watcher_->OnBlock(buffer_, base_, valid_);
     return true;
-}
-
-void LineCounter::ReadNextAhead() {
-    const int64_t readAt = base_ + valid_;
-    const int64_t want = std::min<int64_t>(blockBytes_, viewer.fileSize - readAt);
-    ReadBlockAtAhead(viewer.viewedFile, readAt, buffers_[1 - current_].bytes + kKeepRoom, static_cast<size_t>(want));
 }
 
 bool LineCounter::Advance(int64_t targetLine, int64_t targetOffset) {
@@ -130,7 +110,7 @@ bool LineCounter::Advance(int64_t targetLine, int64_t targetOffset) {
         if (valid_ - pos_ < kLookahead && !atEnd_ && !Refill()) return false;
         if (pos_ >= valid_) return false;  // line line_ does not exist
         Walk walk{pos_, line_, targetLine, targetOffset - base_};
-        const bool stopped = scan_(data_, atEnd_ ? valid_ : valid_ - 1, valid_, walk);
+        const bool stopped = scan_(buffer_, atEnd_ ? valid_ : valid_ - 1, valid_, walk);
         pos_ = walk.pos;
         line_ = walk.line;
         if (stopped) break;

@@ -1,9 +1,8 @@
 // Counts the viewed file's lines forward from a line start, reading blocks of
-// 64 KB: lines are cut after 80 characters and CR LF or LF CR is one line end,
+// 128 KB: lines are cut after 80 characters and CR LF or LF CR is one line end,
 // exactly as the line table splits a window, also across block edges.
-// Whole 64-byte chunks are counted at once with vector instructions; the next
-// block is read into a second buffer while one is counted. Reads go only up
-// to `fileSize` and never touch the window.
+// Whole 64-byte chunks are counted at once with vector instructions; reads go
+// only up to `fileSize` and never touch the window.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +25,8 @@ public:
 class LineCounter {
 public:
     // The built-in block size, and the smallest a counter can be given.
-    static constexpr int kBlockBytes = 65536;
+    static constexpr int kBlockBytes = 131072;
     static constexpr int kMinBlockBytes = 128;
-    // Blocks of this size and more are read ahead on a thread of their own
-    // (where the machine has a processor to spare); smaller ones as they are needed.
-    static constexpr int kReadAheadBytes = 16384;
     // A refill keeps at least this many bytes before the first byte it reads
     // (fewer only at the start of the walk), besides the current line.
     static constexpr int kKeptBytes = 256;
@@ -39,10 +35,6 @@ public:
     // one asked for; `blockBytes` is rounded down to a multiple of 64 and
     // limited to kMinBlockBytes..kBlockBytes.
     explicit LineCounter(CountKernel kernel = CountKernel::Best, int blockBytes = kBlockBytes);
-    // A block may still be coming in: it is waited for and dropped.
-    ~LineCounter();
-    LineCounter(const LineCounter&) = delete;
-    LineCounter& operator=(const LineCounter&) = delete;
     // Whether this processor (and build) can run `kernel`.
     static bool Supports(CountKernel kernel);
     // The same choice again, for a counter that exists already.
@@ -77,7 +69,7 @@ public:
     // blockData()[0, blockLength()) are the file's bytes from blockOffset().
     // They always include offset() and, after a refill, at least kKeptBytes
     // before the bytes it read. Valid until the next Start or Advance call.
-    const uint8_t* blockData() const { return data_; }
+    const uint8_t* blockData() const { return buffer_; }
     int64_t blockOffset() const { return base_; }
     int blockLength() const { return valid_; }
 
@@ -94,8 +86,6 @@ private:
     bool Advance(int64_t targetLine, int64_t targetOffset);
     // Keeps the current line and kKeptBytes ahead of the bytes it reads next.
     bool Refill();
-    // Starts reading the block after the bytes held into the other buffer.
-    void ReadNextAhead();
 
     // Room in front of a block for the bytes a refill keeps (the current line
     // is shorter than this when a refill happens), and after it for the
@@ -103,30 +93,22 @@ private:
     static constexpr int kKeepRoom = 512;
     static constexpr int kSlack = 128;
 
-    // A block is read to kKeepRoom; the bytes kept go in front of it.
-    struct Buffer {
-        alignas(64) uint8_t bytes[kKeepRoom + kBlockBytes + kSlack];
-    };
-
     CountKernel kernel_;
     ScanFunction scan_;
     int blockBytes_;
-    bool readAhead_ = false;
-    int64_t base_ = 0;  // file offset of data_[0]
-    int pos_ = 0;       // data_[pos_] starts line line_
-    int valid_ = 0;     // bytes of data_ that hold file data
+    int64_t base_ = 0;  // file offset of buffer_[0]
+    int pos_ = 0;       // buffer_[pos_] starts line line_
+    int valid_ = 0;     // bytes of buffer_ that hold file data
     bool atEnd_ = false;
     bool readFailed_ = false;
     bool advised_ = false;
     int64_t line_ = 1;
     uint64_t blocksRead_ = 0;
     BlockWatcher* watcher_ = nullptr;
-    Buffer buffers_[2]{};
-    int current_ = 0;  // the buffer that holds data_
-    uint8_t* data_ = buffers_[0].bytes;
+    alignas(64) uint8_t buffer_[kKeepRoom + kBlockBytes + kSlack]{};
 };
 
-// The one counter of the viewer (its buffers are allocated once).
+// The one counter of the viewer (its buffer is allocated once).
 extern LineCounter lineCounter;
 // The counter as a fresh program has it: at line 1, nothing read, counting
 // with `kernel` in blocks of `blockBytes`.

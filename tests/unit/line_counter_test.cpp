@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <tuple>
 
-#include "platform/background_read.h"
 #include "viewer/line_counter.h"
 #include "support/viewer_driver.h"
 
@@ -142,33 +140,6 @@ TEST_F(LineCounterTest, AFailedReadStopsTheCount) {
     // It stopped after the lines of the first block.
     EXPECT_GT(counter->line(), 1);
     EXPECT_LT(counter->line(), Total());
-}
-
-TEST_F(LineCounterTest, ABlockReadAheadForAnEarlierWalkIsNeverCounted) {
-    if (!BackgroundReadsAvailable()) GTEST_SKIP() << "no processor to spare for reading ahead";
-    // Lines of 64 bytes: line 1025 starts the second block.
-    std::string bytes;
-    for (int i = 0; i < 3000; ++i) bytes += std::string(62, 'a') + "\r\n";
-    Open(bytes);
-    const int64_t second = LineCounter::kBlockBytes;
-    ASSERT_EQ(second, Offset(1025));
-    counter->Start(0, 1);
-    ASSERT_TRUE(counter->AdvanceTo(2));
-    // The second block has come in ahead; then the file changes in place from
-    // there on: one long line.
-    WaitForBackgroundRead();
-    const size_t tail = bytes.size() - static_cast<size_t>(second);
-    const std::string longLine = std::string(tail - 2, 'b') + "\r\n";
-    std::FILE* file = std::fopen((dir.path() + "/f.txt").c_str(), "r+b");
-    ASSERT_NE(nullptr, file);
-    ASSERT_EQ(0, std::fseek(file, static_cast<long>(second), SEEK_SET));
-    ASSERT_EQ(tail, std::fwrite(longLine.data(), 1, tail, file));
-    ASSERT_EQ(0, std::fclose(file));
-    // A new walk from there reads the file as it is now.
-    counter->Start(second, 1025);
-    EXPECT_FALSE(counter->AdvanceTo(INT64_MAX));
-    EXPECT_FALSE(counter->readFailed());
-    EXPECT_EQ(1025 + static_cast<int64_t>((tail - 2 + kLineChars - 1) / kLineChars), counter->line());
 }
 
 TEST(LineCounterSetup, TakesTheBestKernelAndABlockSizeItCanUse) {
@@ -301,7 +272,6 @@ TEST_P(CounterVariantTest, ReadsOnBlockByBlockKeepingTheBytesBeforeTheEdge) {
     Open(bytes);
     // A walk from a line in the middle reads from there on.
     const int64_t from = Total() / 3;
-    const uint64_t readsBefore = Faults().reads;
     counter->Start(Offset(from), from);
     int64_t edge = Offset(from);
     uint64_t blocks = 0;
@@ -319,8 +289,6 @@ TEST_P(CounterVariantTest, ReadsOnBlockByBlockKeepingTheBytesBeforeTheEdge) {
     EXPECT_EQ(size, edge);
     EXPECT_EQ(size, counter->offset());
     EXPECT_EQ(static_cast<uint64_t>((size - Offset(from) + block() - 1) / block()), blocks);
-    // Each block came from the file once, also those read ahead.
-    EXPECT_EQ(blocks, Faults().reads - readsBefore);
 }
 
 std::string VariantName(const ::testing::TestParamInfo<std::tuple<CountKernel, int>>& info) {
