@@ -2,7 +2,7 @@
 // into one buffer and searched for the text on its own (no bytes carried over
 // from the block before), once with each kind of vector instructions the
 // processor has; beside it the bare reads of the same blocks, which every
-// search pays.
+// search pays, and the finder alone on one block searched as often.
 // Usage: find_text <file> <text> [runs] [block-bytes]
 #include <chrono>
 #include <cstdio>
@@ -57,6 +57,26 @@ Walk TimeBlocks(lorvan::DosFile& file, int64_t fileSize, uint8_t* block, int blo
     return walk;
 }
 
+// The finder alone: the file's first block searched as many times as the file
+// has blocks, from the cache, with no reads between.
+double TimeOneBlock(lorvan::DosFile& file, int64_t fileSize, uint8_t* block, int blockBytes,
+                    const CaselessFinder& finder, int runs) {
+    using namespace lorvan;
+    size_t got = 0;
+    ReadBlockAt(file, 0, block, static_cast<size_t>(blockBytes), got);
+    if (TakeIoError() != 0 || got == 0) return 0;
+    const int64_t times = (fileSize + blockBytes - 1) / blockBytes;
+    double best = 1e30;
+    int64_t found = 0;
+    for (int r = 0; r < runs; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int64_t i = 0; i < times; ++i) found += finder.Find(block, got) >= 0;
+        best = std::min(best, Milliseconds(start));
+    }
+    if (found < 0) std::printf("\n");  // keeps the searches from being left out
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,10 +113,11 @@ int main(int argc, char** argv) {
         const CaselessFinder finder(text, k.kind);
         const Walk walk = TimeBlocks(file, fileSize, block.get(), blockBytes, &finder, runs);
         const double finding = walk.best - reads.best;
+        const double alone = TimeOneBlock(file, fileSize, block.get(), blockBytes, finder, runs);
         std::printf("%-7s %lld blocks hit (first at %lld), best of %d: %.1f ms, %.2f GB/s; less the reads %.1f ms, "
-                    "%.1f ms per GB\n",
+                    "%.1f ms per GB; one block from the cache %.1f ms per GB\n",
                     k.name, static_cast<long long>(walk.hits), static_cast<long long>(walk.firstHit), runs, walk.best,
-                    gigabytes / walk.best * 1e3, finding, finding / gigabytes);
+                    gigabytes / walk.best * 1e3, finding, finding / gigabytes, alone / gigabytes);
     }
     std::printf("reads   blocks of %d bytes alone, best of %d: %.1f ms, %.2f GB/s\n", blockBytes, runs, reads.best,
                 gigabytes / reads.best * 1e3);

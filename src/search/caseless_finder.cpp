@@ -1,10 +1,10 @@
 // Candidates come from a pair of text bytes, the two likeliest to be rare in
 // catalog text: a position is looked at only when both show at their offsets
-// from it, tested 8 (plain words) or 64 (vectors) positions at a time with one branch; only those
-// are verified, on every byte. Whole stretches lie inside the range; the
-// positions left after them are taken in narrower stretches, the last of them
-// once more from its end, overlapping, with the positions already tried masked
-// off.
+// from it, tested 8 positions at a time in plain words and 64 in vectors, with
+// one branch; only those are verified, on every byte. Whole stretches lie
+// inside the range; the positions left after them are taken in narrower
+// stretches, the last of them once more from its end, overlapping, with the
+// positions already tried masked off.
 #include "search/caseless_finder.h"
 
 #include <cassert>
