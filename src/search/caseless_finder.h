@@ -41,16 +41,20 @@ private:
     int64_t FindSse2(const uint8_t* bytes, size_t size) const;
     int64_t FindAvx2(const uint8_t* bytes, size_t size) const;
 
-    // Bytes 1 to length - 2 of a candidate whose first and last bytes match.
-    bool MiddleMatches(const uint8_t* at) const;
+    // Every byte of the candidate at `at` folds to the text's byte.
+    bool TextMatches(const uint8_t* at) const;
 
     uint8_t text_[kMaxText]{};
     size_t length_ = 0;
     bool neverFound_ = false;
     FinderKind kind_ = FinderKind::kScalar;
-    // The first and the last text byte, and the byte that folds to each (itself
-    // unless it is a letter A to Z).
-    uint8_t first_ = 0, firstLower_ = 0, last_ = 0, lastLower_ = 0;
+    // The pair of text bytes a candidate must show before it is verified: the
+    // two likeliest to be rare in catalog text, at offsets rareAt_ and otherAt_
+    // (the same offset for a text of one byte). A byte b shows text byte i when
+    // (b | orMask) == target: the mask 20h and the lower-case letter for A to Z,
+    // which take in both cases; 0 and the byte itself for any other byte.
+    size_t rareAt_ = 0, otherAt_ = 0;
+    uint8_t rareOr_ = 0, rareTarget_ = 0, otherOr_ = 0, otherTarget_ = 0;
 };
 
 }  // namespace lorvan

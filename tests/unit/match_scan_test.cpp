@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string>
@@ -333,11 +334,78 @@ TEST_P(FinderTest, FindsOneOccurrenceAtEveryOffsetAcrossTheVectorEdges) {
     }
 }
 
+TEST_P(FinderTest, NeighboursThatDifferOnlyInBit5AreNoMatchOutsideAToZ) {
+    // A letter is taken in both cases, its bytes 20h apart; any other text
+    // byte only by itself, never by the byte 20h above or below it. Copies of
+    // the near miss fill the range before the text, so that the wide loops
+    // and the stretches after them meet it as well as the plain loop.
+    struct Case {
+        std::string text, miss;
+    };
+    const Case cases[] = {
+        {"X@Y", "x`y"},                    // '@' and '`'
+        {"`Q{", "@q["},                    // and the other way round
+        {"[Q]", "{q}"},                    // the brackets and the braces
+        {"_^\\", "\x7F~|"},
+        {"\xC1\xC9\xDA", "\xE1\xE9\xFA"},  // above 7Fh nothing folds
+        {"\xE1N", "\xC1n"},
+        {"-4711", "\r4711"},               // CR is '-' less 20h
+        {"\x7F", "_"},
+    };
+    for (const Case& c : cases) {
+        for (const int copies : {0, 1, 3, 5, 11, 21, 43}) {
+            std::string bytes;
+            for (int i = 0; i < copies; ++i) bytes += c.miss;
+            const auto at = static_cast<int64_t>(bytes.size());
+            ASSERT_EQ(-1, Find(c.text, bytes)) << c.text << ", " << copies << " misses";
+            bytes += c.text;
+            bytes += c.miss;
+            ASSERT_EQ(at, Find(c.text, bytes)) << c.text << ", " << copies << " misses";
+        }
+    }
+}
+
+TEST_P(FinderTest, FindsTextsWhoseRareBytesLieInside) {
+    // Common letters around two rare bytes, so that candidates come from the
+    // middle of the text; the background repeats the text with one letter
+    // wrong, so that every candidate there fails on verification alone.
+    for (const int length : {2, 3, 4, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 255}) {
+        std::string text;
+        for (int i = 0; i < length; ++i) text += i % 2 == 0 ? 'E' : 'N';
+        const auto first = static_cast<size_t>(length / 3), second = static_cast<size_t>(length * 2 / 3);
+        text[first] = '#';
+        text[second] = '\x90';
+        std::string lower = text;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string miss = text;
+        if (length == 2) {
+            miss = "ee";
+        } else {
+            miss[second == static_cast<size_t>(length - 1) ? 0 : static_cast<size_t>(length - 1)] = 'X';
+        }
+        for (const int extra : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 300}) {
+            const int size = length + extra;
+            std::string background;
+            while (static_cast<int>(background.size()) < size) background += miss + "e";
+            background.resize(static_cast<size_t>(size));
+            ASSERT_EQ(-1, Find(text, background)) << "length " << length << ", size " << size;
+            for (int at = 0; at + length <= size; ++at) {
+                std::string bytes = background;
+                bytes.replace(static_cast<size_t>(at), static_cast<size_t>(length), at % 2 == 0 ? text : lower);
+                const auto* raw = reinterpret_cast<const uint8_t*>(bytes.data());
+                const int64_t expected = ReferenceFind(raw, bytes.size(), text);
+                ASSERT_TRUE(expected >= 0 && expected <= at);
+                ASSERT_EQ(expected, Find(text, bytes)) << "length " << length << ", size " << size << ", at " << at;
+            }
+        }
+    }
+}
+
 TEST_P(FinderTest, AgreesWithTheReferenceOnRandomRanges) {
     RandomBytes random(77 + static_cast<uint64_t>(GetParam()));
     std::vector<uint8_t> bytes(20480);
     for (int round = 0; round < 20000; ++round) {
-        const int length = random.Length(64);
+        const int length = random.Length(random.Chance(95) ? 64 : 255);
         const auto size = static_cast<size_t>(random.Chance(97) ? random.Between(0, 300) : random.Between(0, 20480));
         for (size_t i = 0; i < size; ++i) bytes[i] = random.Byte();
         const std::string text = random.Text(length);
