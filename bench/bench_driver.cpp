@@ -622,6 +622,7 @@ int main(int argc, char** argv) {
     lorvan = LORVAN_BINARY;
 #endif
     int runs = 3;
+    bool quick = false;
     std::string searchText;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -629,10 +630,11 @@ int main(int argc, char** argv) {
         else if (option == "--catalog") catalog = argv[i + 1];
         else if (option == "--lorvan") lorvan = argv[i + 1];
         else if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--quick") quick = std::string(argv[i + 1]) == "yes";
         else Die("unknown option " + option);
     }
     if (catalog.empty() || lorvan.empty()) {
-        Die("usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N] [--search TEXT]");
+        Die("usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N] [--search TEXT] [--quick yes]");
     }
     // Both are used from another working directory.
     catalog = std::filesystem::absolute(catalog).string();
@@ -650,6 +652,33 @@ int main(int argc, char** argv) {
     const lorvan::test::TempDir here;
     const std::string& dir = here.path();
     if (symlink(catalog.c_str(), (dir + "/VORDANE.VDN").c_str()) != 0) Die("symlink");
+
+    if (quick) {
+        // Only End the first time against wc -l and the search against grep:
+        // the figures to watch while the count is being made faster.
+        const std::string grep = FindInPath("grep");
+        std::vector<double> ends, wcs, searches, greps;
+        for (int r = 1; r <= runs; ++r) {
+            ends.push_back(RunLorvan(lorvan, dir, facts).firstEnd);
+            wcs.push_back(RunWc(wc, catalog).time);
+            if (!searchText.empty()) {
+                searches.push_back(TimeLorvanSearch(lorvan, dir, facts, searchText));
+                greps.push_back(RunToExit({grep, "-c", "-i", "-F", searchText, catalog}, true).time);
+            }
+            std::fprintf(stderr, "run %d: End %s, wc -l %s%s%s%s%s\n", r, Ms(ends.back()).c_str(),
+                         Ms(wcs.back()).c_str(), searches.empty() ? "" : ", search ",
+                         searches.empty() ? "" : Ms(searches.back()).c_str(), searches.empty() ? "" : ", grep ",
+                         greps.empty() ? "" : Ms(greps.back()).c_str());
+        }
+        std::printf("End the first time %s (%.2fx wc -l %s)", Ms(Median(ends)).c_str(), Median(ends) / Median(wcs),
+                    Ms(Median(wcs)).c_str());
+        if (!searches.empty()) {
+            std::printf(", search %s (%.2fx grep %s)", Ms(Median(searches)).c_str(),
+                        Median(searches) / Median(greps), Ms(Median(greps)).c_str());
+        }
+        std::printf("; medians of %d runs\n", runs);
+        return 0;
+    }
 
     std::vector<double> first, firstEnd, endAgain, home, pageUp, pageUpBack, lessFirst, lessEnd, wcTime, escape;
     std::vector<double> goToBefore, goToFar, goToNearEnd, endRatio;

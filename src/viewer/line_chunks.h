@@ -6,9 +6,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define LORVAN_X86 1
 #include <immintrin.h>
-// The AVX2 kernel also counts bits and trailing zeros in one instruction each;
+// The AVX2 kernel also counts bits, trailing and leading zeros in one instruction each;
 // every processor with AVX2 has them, and LineCounter::Supports checks it all the same.
-#define LORVAN_AVX2_TARGET "avx2,popcnt,bmi"
+#define LORVAN_AVX2_TARGET "avx2,popcnt,bmi,lzcnt"
 #endif
 
 #include "viewer/line_counter.h"

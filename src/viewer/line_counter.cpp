@@ -44,7 +44,8 @@ bool LineCounter::Supports(CountKernel kernel) {
         return __builtin_cpu_supports("sse2");
     case CountKernel::Avx2:
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+               __builtin_cpu_supports("lzcnt");
 #else
     case CountKernel::Sse2:
     case CountKernel::Avx2:
