@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include "platform/dos_files.h"
 #include "viewer/line_chunks.h"
 #include "viewer/viewer_state.h"
@@ -23,6 +27,15 @@ namespace {
 
 // A line and its line end span at most 82 bytes.
 constexpr int kLookahead = kLineChars + 2;
+
+#if defined(__x86_64__) || defined(__i386__)
+// LZCNT (the ABM bit of the extended features); not every compiler's
+// __builtin_cpu_supports knows its name.
+bool CpuHasLzcnt() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
+}
+#endif
 
 CountKernel ResolveKernel(CountKernel kernel) {
     if (kernel != CountKernel::Best && LineCounter::Supports(kernel)) return kernel;
@@ -45,7 +58,7 @@ bool LineCounter::Supports(CountKernel kernel) {
     case CountKernel::Avx2:
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
-               __builtin_cpu_supports("lzcnt");
+               CpuHasLzcnt();
 #else
     case CountKernel::Sse2:
     case CountKernel::Avx2:
