@@ -25,6 +25,9 @@ namespace {
 
 // The lines of a window whose last line is not the end of the file.
 constexpr int kWindowLines = kMaxLines;
+// The most bytes the lines from a window's line 184 to its line 230 span: 47
+// lines of 80 characters and a two-byte line end each.
+constexpr int64_t kCarriedLinesBytes = (kWindowLines - kSearchStride) * (kLineChars + 2);
 
 // Looks for the text in every block the counter reads, from a file offset on.
 class BlockSearch final : public BlockWatcher, public RecordingCount {
@@ -47,6 +50,8 @@ public:
     }
 
     int64_t hit() const { return hit_; }
+    // Every match that begins before this offset has been looked for.
+    int64_t scannedTo() const { return scanFrom_; }
 
 private:
     CaselessFinder finder_;
@@ -73,6 +78,17 @@ void MoveInBlocks(SearchState& state) {
             // scan ends with its line 230, where the line after it begins.
             if (!search.CountTo(first + kSearchStride)) break;
             const int64_t nextOffset = lineCounter.offset();
+            // When the bytes read reach beyond this window's line 230 and none
+            // of its candidates is a match, the chain goes on: the count need
+            // not stop at that line to learn where the window's scan ends.
+            const int64_t reach = nextOffset + kCarriedLinesBytes;
+            if (search.hit() < 0 && lineCounter.blockOffset() + lineCounter.blockLength() > reach &&
+                search.scannedTo() > reach - 2 - length && RecordingCount::PassLine(first + kWindowLines)) {
+                SetHighestLineSeen(first + kWindowLines - 1);
+                first += kSearchStride;
+                offset = nextOffset;
+                continue;
+            }
             // The line after this window's last is the next window's line 47:
             // kept only when the chain goes on to that window.
             if (!search.CountTo(first + kWindowLines, false)) break;

@@ -79,6 +79,12 @@ bool RecordingCount::CountTo(int64_t line, bool recordLast) {
 
 void RecordingCount::RecordCurrentLine() { RecordLineStart(lineCounter.line(), lineCounter.offset()); }
 
+bool RecordingCount::PassLine(int64_t line) {
+    if (NextRecordedLine(line) == line) return false;
+    NoteLinesIndexed(line);  // all RecordLineStart does with a line the tables do not keep
+    return true;
+}
+
 void SetHighestLineSeen(int64_t lastLine) {
     if (lastLine > viewer.highestLineSeen && lastLine / kPageLines <= kCheckpoints) viewer.highestLineSeen = lastLine;
 }

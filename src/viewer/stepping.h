@@ -39,6 +39,10 @@ public:
     bool CountTo(int64_t line, bool recordLast = true);
     // Keeps the start of the line the count stands at now.
     void RecordCurrentLine();
+    // What RecordCurrentLine does at line `line`, for a count that passes it
+    // by: possible only where the tables keep no start (false, nothing done,
+    // where they keep one).
+    static bool PassLine(int64_t line);
 
 protected:
     virtual void OnBlocksRead() {}

@@ -155,18 +155,23 @@ TEST(SearchEquivalence, BlocksLeaveWhatWindowByWindowLeaves) {
 // two-byte line ends and on lines cut at 80 characters.
 TEST(SearchEquivalence, TextsAtTheEdgesOfTheWindowsAreFoundInTheSameWindow) {
     const std::string text = "ZOEKMIJ";
+    // At every edge, or at every seventh with the windows between passed over
+    // without a match (in blocks that hold the whole file, so that the count
+    // need not stop at their last lines).
+    for (const bool sparse : {false, true})
     for (const std::string end : {"\n", "\r\n", ""}) {
         for (int shift = -2; shift <= 2; ++shift) {
             std::string bytes;
             for (int line = 1; line <= 3000; ++line) {
                 std::string body = end.empty() ? std::string(80, 'a' + line % 20) : "regel " + std::to_string(line);
                 const int edge = (line - 230) % 183;
-                if (line >= 230 && edge == 0) {
+                const bool planted = !sparse || (line - 230) / 183 % 7 == 3;
+                if (line >= 230 && edge == 0 && planted) {
                     // Ends `shift` bytes before (or after, into the next line) the line's end.
                     const int at = static_cast<int>(body.size()) - static_cast<int>(text.size()) - std::max(shift, 0);
                     body.replace(static_cast<size_t>(std::max(at, 0)), text.size(), text);
                 }
-                if (line > 230 && edge == 1 && shift < 0) body.replace(0, text.size(), text);
+                if (line > 230 && edge == 1 && shift < 0 && planted) body.replace(0, text.size(), text);
                 bytes += body + end;
             }
             TempDir dir;
@@ -174,11 +179,13 @@ TEST(SearchEquivalence, TextsAtTheEdgesOfTheWindowsAreFoundInTheSameWindow) {
             std::vector<ScriptStep> script = Steps({Ch('z')}) + Text(text) + Steps({kEnter});
             for (int i = 0; i < 40; ++i) script.push_back({kEnter, 0});
             script = script + Quit();
-            SCOPED_TRACE("line end of " + std::to_string(end.size()) + " bytes, shift " + std::to_string(shift));
-            const std::vector<Moment> reference = RunSearchScript(dir.path(), script, MoveOneWindow, 128);
-            const std::vector<Moment> blocks = RunSearchScript(dir.path(), script, MoveInBlocks, 128);
+            const int block = sparse ? 131072 : 128;
+            SCOPED_TRACE("line end of " + std::to_string(end.size()) + " bytes, shift " + std::to_string(shift) +
+                         (sparse ? ", every seventh edge" : ""));
+            const std::vector<Moment> reference = RunSearchScript(dir.path(), script, MoveOneWindow, block);
+            const std::vector<Moment> blocks = RunSearchScript(dir.path(), script, MoveInBlocks, block);
             ASSERT_EQ(reference.size(), blocks.size());
-            ASSERT_GT(reference.size(), 20u);  // the run found the texts
+            ASSERT_GT(reference.size(), sparse ? 3u : 20u);  // the run found the texts
             for (size_t i = 0; i < reference.size(); ++i) {
                 ASSERT_TRUE(reference[i] == blocks[i]) << "wait " << i << ", title " << reference[i].bottomLineNumber
                                                         << " vs " << blocks[i].bottomLineNumber << ", window "
