@@ -62,6 +62,64 @@ bool FailWalk() {
     return false;
 }
 
+// A run of windows passed over holds at most this many, and the walk takes
+// runs only where a window's end no longer touches the highest line seen.
+constexpr int64_t kRunWindows = 32;
+// The most bytes a window's stride of lines spans: 80 characters and a
+// two-byte line end each.
+constexpr int64_t kStrideBytes = int64_t{kWindowStride} * (kLineChars + 2);
+
+// How many windows from `first` (the count standing at its successor's start,
+// `nextOffset`) the walk to `target` leaves one after the other, each for the
+// next, with no doubt that every one's count reaches its successor's
+// successor: 0 when fewer than two.
+int64_t WindowsToPassOver(int64_t first, int64_t nextOffset, int64_t target) {
+    if (first <= kCheckpointedLines) return 0;
+    const int64_t byBytes = (viewer.fileSize - nextOffset - 1) / kStrideBytes;
+    const int64_t byTarget = (target - first - (kReloadEntry - 1)) / kWindowStride;
+    const int64_t windows = std::min({kRunWindows, byBytes, byTarget});
+    return windows >= 2 ? windows : 0;
+}
+
+// How a run of windows passed over ended.
+struct WindowRun {
+    enum Outcome { Passed, ReadFailed, FileEnded } outcome;
+    int64_t lastOffset;  // Passed: where the window after the run starts
+};
+
+// Passes over `windows` windows from `first`, as one window at a time would:
+// window j's count goes on to line first + 160 (j + 2), keeping that line's
+// start, and then the window counts as indexed up to its line 230. The run's
+// count ends where the last window's did; the far lines on the way are kept.
+// A failed read leaves what the windows' own counts would have left.
+WindowRun PassOverWindows(RecordingCount& walk, int64_t first, int64_t windows) {
+    const int64_t last = first + kWindowStride * windows;
+    int64_t lastOffset = -1;
+    bool counted = walk.CountTo(last);
+    if (counted) {
+        lastOffset = lineCounter.offset();
+        counted = walk.CountTo(last + kWindowStride);
+    }
+    // The last window's count kept the start of its line 390, beyond them all.
+    if (counted) return {WindowRun::Passed, lastOffset};
+    if (!lineCounter.readFailed()) return {WindowRun::FileEnded, -1};
+    // The windows whose counts got to their end: a count ends at a line with
+    // at least one byte read.
+    const int64_t at = lineCounter.line();
+    const bool held = lineCounter.offset() < lineCounter.blockOffset() + lineCounter.blockLength();
+    int64_t done = std::clamp((at - first) / kWindowStride - 2, int64_t{-1}, windows - 1);
+    if (done >= 0 && first + kWindowStride * (done + 2) == at && !held) --done;
+    // The next window's count failed; it was indexed to its line 230 if the
+    // count got past that line.
+    const int64_t failed = first + kWindowStride * (done + 1);
+    if (at > failed + kMaxLines) {
+        NoteLinesIndexed(failed + kMaxLines);
+    } else if (done >= 0) {
+        NoteLinesIndexed(failed + kWindowStride);
+    }
+    return {WindowRun::ReadFailed, -1};
+}
+
 }  // namespace
 
 bool RecordingCount::CountTo(int64_t line, bool recordLast) {
@@ -105,6 +163,11 @@ bool WalkInBlocks(int64_t target, JumpWindow* jump) {
     return StepInBlocks(target, jump);
 }
 
+bool WalkInBlocksByWindow(int64_t target, JumpWindow* jump) {
+    if (jump && !LocateLine(jump->firstLine, jump->offset)) return false;
+    return StepInBlocks(target, jump, false);
+}
+
 bool WalkLineByLine(int64_t target, JumpWindow* jump) {
     if (jump) {
         if (!LoadWindowFromLine(jump->firstLine, kJumpBottom)) return false;
@@ -114,7 +177,7 @@ bool WalkLineByLine(int64_t target, JumpWindow* jump) {
     return StepLineByLine(target);
 }
 
-bool StepInBlocks(int64_t target, const JumpWindow* jump) {
+bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
     viewer.opOk = true;
     int64_t first = 0;
     int64_t offset = 0;
@@ -153,7 +216,27 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump) {
             bool counted = walk.CountTo(first + kWindowStride);
             if (!counted && lineCounter.readFailed()) return FailWalk();
             int64_t nextOffset = lineCounter.offset();
+            bool runs = windowRuns;
             while (counted) {
+                // Far from the end of the file and of the walk, a run of
+                // windows is passed over with two stops instead of one a window.
+                if (const int64_t windows = runs ? WindowsToPassOver(first, nextOffset, target) : 0; windows > 0) {
+                    const WindowRun run = PassOverWindows(walk, first, windows);
+                    if (run.outcome == WindowRun::ReadFailed) return FailWalk();
+                    if (run.outcome == WindowRun::FileEnded) {
+                        // The file is shorter than it was: window by window again from here.
+                        lineCounter.Start(offset, first);
+                        runs = false;
+                        counted = walk.CountTo(first + kWindowStride);
+                        if (!counted && lineCounter.readFailed()) return FailWalk();
+                        if (!counted) break;
+                    } else {
+                        first += kWindowStride * windows;
+                        offset = run.lastOffset;
+                    }
+                    nextOffset = lineCounter.offset();
+                    continue;
+                }
                 const bool leavesNext = first + kWindowStride + kReloadEntry - 1 <= target;
                 const int64_t lastLine = first + kMaxLines;
                 counted = walk.CountTo(leavesNext ? first + 2 * kWindowStride : lastLine);

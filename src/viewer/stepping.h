@@ -25,7 +25,9 @@ constexpr int kJumpBottom = 68;
 // Without a jump the walk starts at the page in the current window; with one
 // it starts at entry 68 of that window, which is loaded only when the walk
 // ends in it. Either way the window changes only when the walk succeeds.
-bool StepInBlocks(int64_t target, const JumpWindow* jump);
+// With `windowRuns` the count passes over runs of windows far from the end
+// with two stops a run; without, it stops once a window; same outcome.
+bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns = true);
 
 // Counts the lines on from where the line counter stands, keeping the starts
 // of the lines the checkpoint and far-line tables hold, as the windows passed
@@ -62,6 +64,8 @@ void SetHighestLineSeen(int64_t lastLine);
 using LineWalk = bool (*)(int64_t target, JumpWindow* jump);
 // Counting in blocks: what the program runs.
 bool WalkInBlocks(int64_t target, JumpWindow* jump);
+// Counting in blocks with a stop at every window: the reference for the runs.
+bool WalkInBlocksByWindow(int64_t target, JumpWindow* jump);
 // Window by window, line by line: the reference the block walk is held to.
 bool WalkLineByLine(int64_t target, JumpWindow* jump);
 

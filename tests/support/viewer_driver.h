@@ -76,7 +76,10 @@ protected:
 
     // Opens `bytes` and shows the first page, as start-up does.
     void Start(const std::string& bytes, bool lineByLine = false) {
-        Reset(lineByLine ? WalkLineByLine : WalkInBlocks);
+        Start(bytes, lineByLine ? WalkLineByLine : WalkInBlocks);
+    }
+    void Start(const std::string& bytes, LineWalk walk) {
+        Reset(walk);
         if (bytes != contents_) {
             dir.Write("f.txt", bytes);
             contents_ = bytes;

@@ -10,6 +10,7 @@
 #include "support/viewer_driver.h"
 #include "viewer/far_lines.h"
 #include "viewer/go_to_line.h"
+#include "viewer/line_counter.h"
 #include "viewer/paging.h"
 #include "viewer/viewer_state.h"
 
@@ -140,8 +141,8 @@ std::string Describe(const WalkOutcome& o) {
 class WalkTest : public ViewerDriver {
 protected:
     // Runs the moves from the first page, one way of walking; the outcome after each.
-    std::vector<WalkOutcome> Run(const std::string& file, const std::vector<int64_t>& moves, bool lineByLine) {
-        Start(file, lineByLine);
+    std::vector<WalkOutcome> Run(const std::string& file, const std::vector<int64_t>& moves, LineWalk walk) {
+        Start(file, walk);
         std::vector<WalkOutcome> outcomes;
         for (int64_t move : moves) {
             bool ok = false;
@@ -156,10 +157,11 @@ protected:
         return outcomes;
     }
 
-    void ExpectBothWaysAlike(const std::string& name, const std::string& file, const std::vector<int64_t>& moves) {
+    void ExpectBothWaysAlike(const std::string& name, const std::string& file, const std::vector<int64_t>& moves,
+                             LineWalk referenceWalk = WalkLineByLine) {
         SCOPED_TRACE(name);
-        const std::vector<WalkOutcome> reference = Run(file, moves, true);
-        const std::vector<WalkOutcome> blocks = Run(file, moves, false);
+        const std::vector<WalkOutcome> reference = Run(file, moves, referenceWalk);
+        const std::vector<WalkOutcome> blocks = Run(file, moves, WalkInBlocks);
         for (size_t k = 0; k < moves.size(); ++k) {
             ASSERT_TRUE(reference[k] == blocks[k])
                 << "move " << k << " (" << moves[k] << ") of a file of " << Total() << " lines\n  line by line: "
@@ -216,6 +218,46 @@ TEST_F(WalkTest, BothWaysEndInTheSameStateBeyondTheCheckpoints) {
     std::string shortLines;
     for (int i = 0; i < 130000; ++i) shortLines += std::to_string(i % 1000) + (i % 7 ? "\n" : "\r\n");
     ExpectBothWaysAlike("the spacing doubles", shortLines, {100000, kEnd, 117000});
+}
+
+// Beyond the checkpoints the count passes over runs of windows with two stops
+// a run. Lines of 82 bytes, the most a line spans, make the runs end right
+// before the file's last windows; a read that fails in a run leaves what it
+// leaves when the count stops at every window.
+TEST_F(WalkTest, RunsOfWindowsLeaveWhatAStopAtEveryWindowLeaves) {
+    std::string dense;
+    for (int i = 1; i <= 60000; ++i) {
+        std::string line = "regel " + std::to_string(i);
+        line.resize(80, '.');
+        dense += line + "\r\n";
+    }
+    const std::string random = RandomCatalog(7, 3000000);
+    for (const std::string* file : {static_cast<const std::string*>(&dense), &random}) {
+        const std::string name = file == &dense ? "dense" : "random";
+        ExpectBothWaysAlike(name, *file, {30000, kEnd, 24000, 59000, kEnd});
+        // Blocks of 4 KB, so that the failing reads fall all over the runs and
+        // just after their ends.
+        for (uint64_t failing = 2; failing * 4096 < file->size(); failing += 7) {
+            SCOPED_TRACE(name + ", read " + std::to_string(failing) + " of End's walk fails");
+            std::vector<WalkOutcome> outcomes[2];
+            std::vector<std::string> messages[2];
+            for (int k = 0; k < 2; ++k) {
+                Start(*file, k == 0 ? WalkInBlocksByWindow : WalkInBlocks);
+                lineCounter.Configure(CountKernel::Best, 4096);
+                const uint64_t before = Faults().reads;
+                Faults().fails = [&](FileOp op, uint64_t n) { return op == FileOp::Read && n == before + failing; };
+                bool ok = true;
+                GoToLine(viewer.fileSize, ok);
+                EXPECT_FALSE(ok);
+                outcomes[k].push_back(WalkOutcome::Take(ok));
+                messages[k] = backend.messages;
+                Faults().fails = nullptr;
+            }
+            ASSERT_TRUE(outcomes[0] == outcomes[1]) << "a stop every window: " << Describe(outcomes[0][0])
+                                                    << "\n  runs of windows:   " << Describe(outcomes[1][0]);
+            EXPECT_EQ(std::vector<std::string>{kForwardFailed}, messages[1]);
+        }
+    }
 }
 
 TEST_F(WalkTest, AWindowOfFewerThan23LinesKeepsItsLines) {
