@@ -55,6 +55,8 @@ struct WithBitFlags : Masks {
         bad_ |= m.crs;
         return m.lfs;
     }
+    // Counting zeros has to test for an empty mask here.
+    static constexpr bool kZerosOfEmpty = false;
     uint64_t bad_ = 0;
 };
 
@@ -138,6 +140,14 @@ struct Avx2Masks {
         bad_ = _mm256_or_si256(bad_, _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)));
         return Bits(low, lf) | Bits(high, lf) << 32;
     }
+    // 64 for an empty mask by the instruction itself: no test for it.
+    static constexpr bool kZerosOfEmpty = true;
+    __attribute__((target(LORVAN_AVX2_TARGET))) static int LeadingZeros(uint64_t mask) {
+        return static_cast<int>(_lzcnt_u64(mask));
+    }
+    __attribute__((target(LORVAN_AVX2_TARGET))) static int TrailingZeros(uint64_t mask) {
+        return static_cast<int>(_tzcnt_u64(mask));
+    }
     __m256i bad_;
 };
 #endif
@@ -145,7 +155,26 @@ struct Avx2Masks {
 // The pieces of 80 characters that a stretch of `length` characters without a
 // line end is cut into before its last piece: a piece ends after 80
 // characters only when another character follows.
-inline int64_t PiecesBefore(int64_t length) { return length > kLineChars ? (length - 1) / kLineChars : 0; }
+constexpr int64_t PiecesBefore(int64_t length) { return length > kLineChars ? (length - 1) / kLineChars : 0; }
+
+// PiecesBefore for a line's length without a test: a multiplier just under
+// 2^37 / 80 makes each multiple of 80 fall short of the next piece, so this is
+// (length - 1) / 80 from length 1 on and 0 for an empty line.
+constexpr uint64_t kPieceFactor = (uint64_t{1} << 37) / kLineChars;
+constexpr uint64_t PiecesOfLine(uint32_t length) { return length * kPieceFactor >> 37; }
+constexpr bool PiecesOfLineFits() {
+    // The lengths where PiecesBefore steps, far beyond any block.
+    for (int64_t n = 0; n <= 4 * LineCounter::kBlockBytes / kLineChars; ++n) {
+        const int64_t l = n * kLineChars;
+        const auto length = static_cast<uint32_t>(l);
+        if (PiecesOfLine(length) != static_cast<uint64_t>(PiecesBefore(l)) ||
+            PiecesOfLine(length + 1) != static_cast<uint64_t>(PiecesBefore(l + 1))) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(PiecesOfLine(0) == 0 && PiecesOfLineFits());
 
 // The stop inside a stretch starting at walk.pos of which `pieces` more piece
 // starts are known: the target line, or the piece holding targetPos when that
@@ -188,19 +217,33 @@ template <bool kPairs, class Masks>
 inline bool CountGroup(Masks& masks, const uint8_t* buffer, int valid, int chunk, LineCounter::Walk& w, int& pos,
                        int64_t& line, bool& stopped) {
     masks.ClearFlags();
+    uint64_t firsts[kGroupChunks];
+    for (int k = 0; k < kGroupChunks; ++k) {
+        const uint8_t* bytes = buffer + chunk + 64 * k;
+        firsts[k] = kPairs ? masks.PairFirsts(bytes) : masks.LoneFirsts(bytes);
+    }
+    if (masks.AnyFlags()) return false;
+    // Only a chunk's first line can be longer than 80 characters.
     int p = pos;
     int64_t count = 0;
     for (int k = 0; k < kGroupChunks; ++k) {
         const int at = chunk + 64 * k;
-        const uint64_t f = kPairs ? masks.PairFirsts(buffer + at) : masks.LoneFirsts(buffer + at);
-        // Only the chunk's first line can be longer than 80 characters: it
-        // has (length - 1) / 80 pieces, an empty one none, computed without a branch.
-        const int length = at + std::countr_zero(f) - p;
-        const int pieces = static_cast<int>(static_cast<unsigned>(std::max(length, 1) - 1) / kLineChars);
-        count += std::popcount(f) + (f != 0 ? pieces : 0);
-        if (f != 0) p = at + 64 + kPairs - std::countl_zero(f);
+        const uint64_t f = firsts[k];
+        if constexpr (Masks::kZerosOfEmpty) {
+            // Without a branch: a chunk without line ends (lz 64) gives its
+            // "first line" length 0 and leaves the stretch start where it is.
+            const int lz = Masks::LeadingZeros(f);
+            const int any = (lz >> 6) - 1;
+            const int length = (at + Masks::TrailingZeros(f) - p) & any;
+            count += std::popcount(f) + static_cast<int64_t>(PiecesOfLine(static_cast<uint32_t>(length)));
+            p += (at + 64 + kPairs - lz - p) & any;
+        } else if (f != 0) {
+            // Counting zeros tests for an empty mask anyway.
+            const int length = at + std::countr_zero(f) - p;
+            count += std::popcount(f) + static_cast<int64_t>(PiecesOfLine(static_cast<uint32_t>(length)));
+            p = at + 64 + kPairs - std::countl_zero(f);
+        }
     }
-    if (masks.AnyFlags()) return false;
     const int end = chunk + kGroupBytes;
     if (line + count + PiecesBefore(end - p) < w.targetLine) [[likely]] {
         line += count;

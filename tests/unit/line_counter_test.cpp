@@ -75,8 +75,15 @@ TEST_F(LineCounterTest, FindsTheLineStartsThePlainSplitterFinds) {
     for (int i = 0; straddling.size() < 3 * 65536; ++i) straddling += std::string(i % 83, 'a') + (i % 2 ? "\r\n" : "\n\r");
     std::string cutLines;
     for (int i = 0; cutLines.size() < 2 * 65536; ++i) cutLines += std::string(79 + i % 5, 'b') + "\r";
+    // Runs that go the short way, all CR LF and then all LF: empty lines and
+    // lengths at the cuts, so that a chunk's first line has each of them.
+    const int lengths[] = {0, 1, 0, 79, 80, 81, 0, 0, 159, 160, 161, 63, 64, 65, 240, 241, 5};
+    std::string cutPairs;
+    for (int i = 0; cutPairs.size() < 2 * 65536; ++i) cutPairs += std::string(lengths[i % 17] + i % 3, 'd') + "\r\n";
+    for (int i = 0; cutPairs.size() < 4 * 65536; ++i) cutPairs += std::string(lengths[i % 17] + i % 3, 'e') + "\n";
     const Case cases[] = {
         {"random", RandomCatalog(7, 300000)},
+        {"CR LF and LF lines of 0 to 241 characters", cutPairs},
         {"many long lines", RandomCatalog(8, 200000, 60)},
         {"pairs near block edges", straddling},
         {"lines of 79 to 83 characters", cutLines},
