@@ -76,6 +76,8 @@ public:
     }
 
     void AdviseSequential(int fd) override { posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
+    // pread keeps no state between calls.
+    FileServices* ConcurrentReads() override { return this; }
 
     int OpenDirectory(int dir, const std::string& name, int& handle) override {
         // O_PATH needs no permission on the directory itself: its entries can

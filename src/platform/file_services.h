@@ -51,6 +51,9 @@ public:
     virtual int Close(int fd) = 0;
     // The file is about to be read straight on (a hint; it cannot fail).
     virtual void AdviseSequential(int fd) = 0;
+    // Services whose ReadAt other threads may call while this one reads too,
+    // or nullptr when there are none (then nothing is read ahead).
+    virtual FileServices* ConcurrentReads() { return nullptr; }
 
     // A handle of the directory `name` relative to `dir`, usable as `dir` above
     // even when the directory may be searched but not read.

@@ -69,6 +69,8 @@ int FaultyFiles::Close(int fd) {
 
 void FaultyFiles::AdviseSequential(int fd) { System().AdviseSequential(fd); }
 
+FileServices* FaultyFiles::ConcurrentReads() { return fails ? nullptr : System().ConcurrentReads(); }
+
 int FaultyFiles::OpenDirectory(int dir, const std::string& name, int& handle) {
     handle = -1;
     if (Fails(FileOp::OpenDirectory, openDirectories_)) return error;

@@ -36,6 +36,10 @@ public:
     int Facts(int fd, FileFacts& facts) override;
     int Close(int fd) override;
     void AdviseSequential(int fd) override;
+    // Reads from other threads see the file as it is, past every fault and
+    // count; while faults are armed there are none, so the program's own reads
+    // meet each fault where a program without them would.
+    FileServices* ConcurrentReads() override;
     int OpenDirectory(int dir, const std::string& name, int& handle) override;
     int CloseDirectory(int handle) override;
     int ListDirectory(int dir, const std::string& name, std::vector<std::string>& names) override;
