@@ -10,6 +10,7 @@
 
 #include "platform/dos_files.h"
 #include "viewer/line_counter.h"
+#include "viewer/line_survey.h"
 #include "viewer/viewer_state.h"
 
 namespace {
@@ -72,6 +73,30 @@ int main(int argc, char** argv) {
         }
         std::printf("%-7s %lld screen lines, best of %d: %.1f ms, %.2f GB/s\n", k.name, static_cast<long long>(lines),
                     runs, best, static_cast<double>(viewer.fileSize) / best / 1e6);
+    }
+    // The best kernel again with the survey's threads counting ahead, stopping
+    // every 160 lines as above and every 5,120 (End's runs of windows).
+    SurveySettings settings = CurrentSurveySettings();
+    if (const char* threads = std::getenv("SURVEY_THREADS")) settings.threads = std::atoi(threads);
+    if (const char* bytes = std::getenv("SURVEY_SEGMENT")) settings.segmentBytes = std::atoi(bytes);
+    UseSurveySettings(settings);
+    for (const int64_t stride : {int64_t{160}, int64_t{5120}}) {
+        auto counter = std::make_unique<LineCounter>(CountKernel::Best, blockBytes);
+        double best = 1e30;
+        int64_t lines = 0;
+        for (int r = 0; r < runs; ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            counter->Start(0, 1);
+            counter->AllowSurvey(nullptr, 0);
+            while (counter->AdvanceTo(counter->line() + stride)) {
+            }
+            counter->EndSurvey();
+            best = std::min(best, Milliseconds(start));
+            lines = counter->line() - 1;
+        }
+        std::printf("survey  %lld screen lines, stops every %lld, best of %d: %.1f ms, %.2f GB/s\n",
+                    static_cast<long long>(lines), static_cast<long long>(stride), runs, best,
+                    static_cast<double>(viewer.fileSize) / best / 1e6);
     }
     const int bareBlock = std::make_unique<LineCounter>(CountKernel::Best, blockBytes)->blockBytes();
     const double read = TimeBareReads(bareBlock, runs);

@@ -14,6 +14,8 @@
 #include "search/caseless_finder.h"
 #include "search/search_forward.h"
 #include "viewer/line_counter.h"
+#include "viewer/line_survey.h"
+#include "viewer/far_lines.h"
 #include "viewer/page_display.h"
 #include "viewer/stepping.h"
 #include "viewer/text_window.h"
@@ -30,34 +32,31 @@ constexpr int kWindowLines = kMaxLines;
 constexpr int64_t kCarriedLinesBytes = (kWindowLines - kSearchStride) * (kLineChars + 2);
 
 // Looks for the text in every block the counter reads, from a file offset on.
-class BlockSearch final : public BlockWatcher, public RecordingCount {
+class BlockSearch final : public FirstMatchWatcher, public RecordingCount {
 public:
-    BlockSearch(const std::string& text, int64_t from) : finder_(text), scanFrom_(from) {}
+    BlockSearch(const CaselessFinder& finder, int64_t from) : FirstMatchWatcher(finder, from) {}
 
     void OnBlock(const uint8_t* data, int64_t offset, int length) override {
         BusyTick();  // Ctrl-C, resizes and signals act during a long search
-        if (hit_ >= 0) return;
-        const int64_t end = offset + length;
-        const int64_t from = std::max(scanFrom_, offset);
-        if (end - from < static_cast<int64_t>(finder_.length())) return;
-        const int64_t at = finder_.Find(data + (from - offset), static_cast<size_t>(end - from));
-        if (at >= 0) {
-            hit_ = from + at;
-        } else {
-            // A match may still begin in the last length - 1 bytes.
-            scanFrom_ = end - static_cast<int64_t>(finder_.length()) + 1;
-        }
+        FirstMatchWatcher::OnBlock(data, offset, length);
     }
 
-    int64_t hit() const { return hit_; }
-    // Every match that begins before this offset has been looked for.
-    int64_t scannedTo() const { return scanFrom_; }
-
-private:
-    CaselessFinder finder_;
-    int64_t scanFrom_;
-    int64_t hit_ = -1;
+    int64_t hit() const { return match(); }
+    int64_t scannedTo() const { return from(); }
 };
+
+// The bytes a window's stride of lines spans at most.
+constexpr int64_t kStrideBytes = int64_t{kSearchStride} * (kLineChars + 2);
+
+// How many windows of the chain from `first` (starting at `offset`) the run
+// passes over with certainty that none finds a match: every one's scan ends
+// before the first match the survey knows of, and the file goes on beyond.
+// Only beyond the checkpoints' reach, where a window leaves no checkpoint.
+int64_t WindowsClearOfMatches(const BlockSearch& search, int64_t first, int64_t offset, int length) {
+    if (!lineCounter.surveying() || search.hit() >= 0 || first <= kCheckpointedLines) return 0;
+    const int64_t bound = lineCounter.SurveyedMatchBound() - 2 - length;
+    return std::max<int64_t>(0, (bound - offset - kCarriedLinesBytes - 1) / kStrideBytes);
+}
 
 }  // namespace
 
@@ -68,12 +67,27 @@ void MoveInBlocks(SearchState& state) {
     int64_t offset = viewer.windowOffset + viewer.lineTable[kSearchCarryFirst].first - 1;
     // Its scan begins L + 1 bytes before its line 46, this window's line 229.
     const int64_t resume = viewer.windowOffset + viewer.lineTable[kSearchStride + kSearchResumeLine].first - 1;
-    BlockSearch search(viewer.searchText, std::max(offset, resume - length - 1));
+    const CaselessFinder finder(viewer.searchText);
+    BlockSearch search(finder, std::max(offset, resume - length - 1));
     bool counted = true;
     {
         lineCounter.Start(offset, first);
         lineCounter.Watch(&search);
+        const SurveyScope survey(lineCounter, &finder, search.scannedTo());
         for (;;) {
+            // Far from the next match the survey knows of, a run of windows is
+            // passed over with one count: none of them would find anything.
+            if (const int64_t windows = WindowsClearOfMatches(search, first, offset, length); windows >= 2) {
+                search.SkipFarLinesBefore(first + kSearchStride * windows + kWindowLines - kSearchStride);
+                const bool passed = search.CountTo(first + kSearchStride * windows);
+                search.SkipFarLinesBefore(0);
+                if (!passed) break;
+                // The run's last window was indexed to its line 230, the line after it its successor's line 47.
+                NoteLinesIndexed(first + kSearchStride * windows + kWindowLines - kSearchStride);
+                first += kSearchStride * windows;
+                offset = lineCounter.offset();
+                continue;
+            }
             // The chain's next window starts at this one's line 184; this one's
             // scan ends with its line 230, where the line after it begins.
             if (!search.CountTo(first + kSearchStride)) break;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "viewer/line_survey.h"
+
 namespace lorvan {
 
 enum class FinderKind : uint8_t {
@@ -20,7 +22,8 @@ enum class FinderKind : uint8_t {
 // Whether this build and this processor can run `kind` (kBest and kScalar always).
 bool FinderKindAvailable(FinderKind kind);
 
-class CaselessFinder {
+// It is the survey's finder too: several threads may call Find at once.
+class CaselessFinder final : public SurveyFinder {
 public:
     static constexpr size_t kMaxText = 255;
 
@@ -31,9 +34,9 @@ public:
 
     // The lowest offset p with p + length() <= size at which the text matches
     // bytes[p..], or -1. Reads bytes[0..size) and nothing outside it.
-    int64_t Find(const uint8_t* bytes, size_t size) const;
+    int64_t Find(const uint8_t* bytes, size_t size) const override;
 
-    size_t length() const { return length_; }
+    size_t length() const override { return length_; }
     FinderKind kind() const { return kind_; }
 
 private:

@@ -73,8 +73,14 @@ void RecordFarLine(int64_t line, int64_t offset) {
     if (j < kFarLineEntries && table.offsets[j] == 0) table.offsets[j] = offset;
 }
 
-int64_t NextFarLine(int64_t line) {
-    const int64_t spacing = viewer.farLines.spacing;
+int64_t SpacingAfterIndexing(int64_t lastLine) {
+    int64_t spacing = viewer.farLines.spacing;
+    while (lastLine > ReachOf(spacing)) spacing *= 2;
+    return spacing;
+}
+
+int64_t NextFarLine(int64_t line, int64_t wider) {
+    const int64_t spacing = std::max(viewer.farLines.spacing, wider);
     const int64_t beyond = std::max<int64_t>(line - kCheckpointedLines, spacing);
     return kCheckpointedLines + (beyond + spacing - 1) / spacing * spacing;
 }

@@ -15,8 +15,11 @@ void ResetFarLines();
 void NoteLinesIndexed(int64_t lastLine);
 // Keeps the start of line `line` when the line is one the table holds and not known yet.
 void RecordFarLine(int64_t line, int64_t offset);
-// The first line at or after `line` that the table holds, at the present spacing.
-int64_t NextFarLine(int64_t line);
+// The first line at or after `line` that the table holds, at the present
+// spacing or at `spacing` when that is wider.
+int64_t NextFarLine(int64_t line, int64_t spacing = 0);
+// The spacing the table will have once lines up to `lastLine` have been indexed.
+int64_t SpacingAfterIndexing(int64_t lastLine);
 // Notes the lines of the window just indexed and keeps its far lines.
 void RecordWindowFarLines();
 

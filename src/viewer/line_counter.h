@@ -6,8 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace lorvan {
+
+class ReadAhead;
+class LineSurvey;
+class SurveyFinder;
+struct SurveyedSegment;
 
 // The instructions that count a chunk: the best the processor has by default,
 // or a chosen one so that tests can hold each against the others.
@@ -20,6 +26,11 @@ public:
     // data[0, length) are the file's bytes from `offset`: the block just read
     // and, before it, the bytes the counter kept.
     virtual void OnBlock(const uint8_t* data, int64_t offset, int length) = 0;
+    // The counter went on to `to` without reading the bytes from `from`: the
+    // survey counted them, and `match` is the first match of its text that
+    // begins before `to` in the segment around them (-1: none), if any begins
+    // there at or after the count's first match position.
+    virtual void OnSkipped(int64_t from, int64_t to, int64_t match) = 0;
 };
 
 class LineCounter {
@@ -35,6 +46,15 @@ public:
     // one asked for; `blockBytes` is rounded down to a multiple of 64 and
     // limited to kMinBlockBytes..kBlockBytes.
     explicit LineCounter(CountKernel kernel = CountKernel::Best, int blockBytes = kBlockBytes);
+    // A counter for a thread of its own: it reads with `reader` into
+    // storage[0, StorageBytes(blockBytes)), 64-byte aligned, and takes a short
+    // read for a failed one.
+    LineCounter(CountKernel kernel, int blockBytes, uint8_t* storage, const ReadAhead* reader);
+    ~LineCounter();
+    LineCounter(const LineCounter&) = delete;
+    LineCounter& operator=(const LineCounter&) = delete;
+    // The bytes a counter with blocks of `blockBytes` reads into.
+    static constexpr int StorageBytes(int blockBytes) { return kKeepRoom + blockBytes + kSlack; }
     // Whether this processor (and build) can run `kernel`.
     static bool Supports(CountKernel kernel);
     // The same choice again, for a counter that exists already.
@@ -42,8 +62,10 @@ public:
     CountKernel kernel() const { return kernel_; }
     int blockBytes() const { return blockBytes_; }
 
-    // Begins at the start of line `line`, which lies at file offset `offset`.
-    void Start(int64_t offset, int64_t line);
+    // Begins at the start of line `line`, which lies at file offset `offset`
+    // (and ends a survey). A counter that reads ahead takes the file to end at
+    // `fileSize`; the program's own counter reads to the viewed file's end.
+    void Start(int64_t offset, int64_t line, int64_t fileSize = -1);
     // Moves on to the start of line `target` (not before the current line).
     // False when the file has no line `target` (line() is then at most one
     // past the last line, offset() the end of the file) or a read failed
@@ -55,6 +77,22 @@ public:
     // `fileOffset` (the count then stands one past the last line, at the end
     // of the file) or a read failed.
     bool AdvanceToOffset(int64_t fileOffset);
+    // Whichever of the two comes first.
+    bool AdvanceToEither(int64_t target, int64_t fileOffset);
+
+    // From now until the next Start or EndSurvey, a long count may have other
+    // threads count ahead of it (when the file's services allow that) and
+    // pass over what they counted: same lines, same offsets. `finder` (or
+    // nullptr), used by those threads while they run, looks for a text from
+    // `matchFrom` on; the watcher hears of it through OnSkipped.
+    void AllowSurvey(const SurveyFinder* finder, int64_t matchFrom);
+    // Stops the threads, if any; the count goes on alone.
+    void EndSurvey();
+    bool surveying() const;
+    // No match of the survey's text begins between the count's position and
+    // this offset (after the first match position): offset() when that is
+    // not known.
+    int64_t SurveyedMatchBound();
 
     // The watcher that sees every block read from now on (nullptr: none).
     void Watch(BlockWatcher* watcher) { watcher_ = watcher; }
@@ -62,7 +100,7 @@ public:
     int64_t line() const { return line_; }
     int64_t offset() const { return base_ + pos_; }
     bool readFailed() const { return readFailed_; }
-    // Blocks read since Start: lets a caller show progress now and then.
+    // Blocks read or passed over since Start: lets a caller show progress now and then.
     uint64_t blocksRead() const { return blocksRead_; }
 
     // The bytes read so far that the counter still holds, raw as in the file:
@@ -83,19 +121,38 @@ public:
     using ScanFunction = bool (*)(const uint8_t* buffer, int scanEnd, int valid, Walk& walk);
 
 private:
-    bool Advance(int64_t targetLine, int64_t targetOffset);
-    // Keeps the current line and kKeptBytes ahead of the bytes it reads next.
-    bool Refill();
-
     // Room in front of a block for the bytes a refill keeps (the current line
     // is shorter than this when a refill happens), and after it for the
     // 64-byte loads that look past the last valid byte.
     static constexpr int kKeepRoom = 512;
     static constexpr int kSlack = 128;
+    // While a survey runs the counter reads blocks of at most this size, the
+    // rest of its storage is the survey threads', and after passing over
+    // counted lines it reads a small block first, doubling it as it goes on.
+    static constexpr int kSurveyingBlockBytes = 32768;
+    static constexpr int kFirstBlockAfterSkip = 1024;
 
+    bool Advance(int64_t targetLine, int64_t targetOffset);
+    // Keeps the current line and kKeptBytes ahead of the bytes it reads next.
+    bool Refill();
+    int64_t FileSize() const;
+    // Starts the survey when the count has gone far enough alone.
+    void MaybeStartSurvey();
+    // Passes over counted lines towards the target when the survey knows
+    // them: true when it did. Else `limit` is where the next scan has to stop
+    // (a segment's start, to learn its line number) or INT64_MAX.
+    bool Skip(int64_t targetLine, int64_t targetOffset, int64_t& limit);
+    void SkipTo(int64_t offset, int64_t line, int64_t match);
+
+    struct Storage;
+    std::unique_ptr<Storage> own_;
+    uint8_t* buffer_;
+    const ReadAhead* reader_ = nullptr;
+    int64_t fileSize_ = 0;  // a reading-ahead counter's end of the file
     CountKernel kernel_;
     ScanFunction scan_;
     int blockBytes_;
+    int readBytes_ = kBlockBytes;  // the next refill reads at most this much
     int64_t base_ = 0;  // file offset of buffer_[0]
     int pos_ = 0;       // buffer_[pos_] starts line line_
     int valid_ = 0;     // bytes of buffer_ that hold file data
@@ -105,7 +162,34 @@ private:
     int64_t line_ = 1;
     uint64_t blocksRead_ = 0;
     BlockWatcher* watcher_ = nullptr;
-    alignas(64) uint8_t buffer_[kKeepRoom + kBlockBytes + kSlack]{};
+    // The survey, once allowed: started after `surveyAfter_`, its segment
+    // `knownSegment_` starting with line `knownLine_` (-1: no segment known).
+    LineSurvey* survey_ = nullptr;
+    bool surveyAllowed_ = false;
+    const SurveyFinder* surveyFinder_ = nullptr;
+    int64_t surveyMatchFrom_ = 0;
+    int64_t surveyAfter_ = 0;
+    int64_t knownSegment_ = -1;
+    int64_t knownLine_ = 0;
+    // That segment once counted, and the last of its kept starts passed over.
+    const SurveyedSegment* known_ = nullptr;
+    int64_t cursorRecord_ = 0;
+    int64_t cursorOffset_ = 0;
+};
+
+// Allows `counter` a survey for as long as it lives, and ends it, also when
+// an exception leaves the count.
+class SurveyScope {
+public:
+    SurveyScope(LineCounter& counter, const SurveyFinder* finder = nullptr, int64_t matchFrom = 0) : counter_(counter) {
+        counter.AllowSurvey(finder, matchFrom);
+    }
+    ~SurveyScope() { counter_.EndSurvey(); }
+    SurveyScope(const SurveyScope&) = delete;
+    SurveyScope& operator=(const SurveyScope&) = delete;
+
+private:
+    LineCounter& counter_;
 };
 
 // The one counter of the viewer (its buffer is allocated once).

@@ -8,6 +8,7 @@
 #include "viewer/stepping.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/console.h"
 #include "viewer/far_lines.h"
@@ -21,10 +22,11 @@ namespace lorvan {
 
 namespace {
 
-// The next line at or after `line` whose start the tables keep.
-int64_t NextRecordedLine(int64_t line) {
+// The next line at or after `line` whose start the tables keep (at a far-line
+// spacing of `farSpacing` when that is wider than the present one).
+int64_t NextRecordedLine(int64_t line, int64_t farSpacing = 0) {
     if (line <= kCheckpointedLines) return (line + kPageLines - 1) / kPageLines * kPageLines;
-    return NextFarLine(line);
+    return NextFarLine(line, farSpacing);
 }
 
 void RecordLineStart(int64_t line, int64_t offset) {
@@ -124,7 +126,7 @@ WindowRun PassOverWindows(RecordingCount& walk, int64_t first, int64_t windows) 
 
 bool RecordingCount::CountTo(int64_t line, bool recordLast) {
     while (lineCounter.line() < line) {
-        const int64_t stop = std::min(line, NextRecordedLine(lineCounter.line() + 1));
+        const int64_t stop = std::min(line, NextRecordedLine(lineCounter.line() + 1, farSpacing_));
         if (!lineCounter.AdvanceTo(stop)) return false;
         if (recordLast || stop != line) RecordLineStart(lineCounter.line(), lineCounter.offset());
         if (lineCounter.blocksRead() != blocksSeen_) {
@@ -133,6 +135,11 @@ bool RecordingCount::CountTo(int64_t line, bool recordLast) {
         }
     }
     return true;
+}
+
+void RecordingCount::SkipFarLinesBefore(int64_t lastLine) {
+    // The lines of a finer spacing go when the table doubles its spacing.
+    farSpacing_ = lastLine > 0 ? SpacingAfterIndexing(lastLine) : 0;
 }
 
 void RecordingCount::RecordCurrentLine() { RecordLineStart(lineCounter.line(), lineCounter.offset()); }
@@ -206,6 +213,10 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
     {
         BlockWalk walk(target);
         lineCounter.Start(offset, first);
+        std::optional<SurveyScope> survey(std::in_place, lineCounter);
+        // The walk indexes at least up to its target or the end of the file,
+        // which holds a line for every 82 bytes or fewer.
+        walk.SkipFarLinesBefore(std::min(target, first + (viewer.fileSize - offset) / (kLineChars + 2) - 1));
         // Window `first` is left for the next one when the walk reaches its
         // entry 207 before the target and the window does not hold the end of
         // the file, that is when line first + 230 exists. The count stops at
@@ -226,6 +237,7 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
                     if (run.outcome == WindowRun::FileEnded) {
                         // The file is shorter than it was: window by window again from here.
                         lineCounter.Start(offset, first);
+                        survey.emplace(lineCounter);
                         runs = false;
                         counted = walk.CountTo(first + kWindowStride);
                         if (!counted && lineCounter.readFailed()) return FailWalk();

@@ -45,12 +45,17 @@ public:
     // by: possible only where the tables keep no start (false, nothing done,
     // where they keep one).
     static bool PassLine(int64_t line);
+    // The count will go on at least until lines up to `lastLine` have been
+    // indexed: it passes the far lines the table drops by then without a stop
+    // (0: stops at every far line of the present spacing).
+    void SkipFarLinesBefore(int64_t lastLine);
 
 protected:
     virtual void OnBlocksRead() {}
 
 private:
     uint64_t blocksSeen_ = 0;
+    int64_t farSpacing_ = 0;  // stops only at far lines of this spacing, when wider
 };
 
 // A window ending at `lastLine` has been indexed (or passed over as if it had):

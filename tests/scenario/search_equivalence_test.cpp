@@ -17,6 +17,7 @@
 #include "support/fresh_program.h"
 #include "support/scenario.h"
 #include "support/screen.h"
+#include "support/small_survey.h"
 #include "support/text_files.h"
 #include "support/viewer_driver.h"
 #include "viewer/viewer_state.h"
@@ -144,6 +145,32 @@ TEST(SearchEquivalence, BlocksLeaveWhatWindowByWindowLeaves) {
                                                     << ScreenText(reference[i].cells, 25) << "\", title "
                                                     << reference[i].bottomLineNumber << " vs "
                                                     << blocks[i].bottomLineNumber << ", window "
+                                                    << reference[i].windowOffset << " vs " << blocks[i].windowOffset;
+        }
+    }
+}
+
+// With threads counting ahead and looking for the text, the run passes over
+// the windows between its hits with one count: catalogs past the checkpoints,
+// with texts far apart and near together, the same moments as window by window.
+TEST(SearchEquivalence, WithTheSurveyCountingAheadBlocksLeaveWhatWindowByWindowLeaves) {
+    std::mt19937_64 rng(1222);
+    const int files = std::max(3, static_cast<int>(8 * ModelScale()));
+    for (int f = 0; f < files; ++f) {
+        const std::string text = RandomText(rng);
+        TempDir dir;
+        const uint64_t spread = f % 2 ? 400000 : 30000 + rng() % 100000;
+        dir.Write("VORDANE.VDN", PlantedCatalog(rng, 1500000 + static_cast<int64_t>(rng() % 1500000), text, spread));
+        const std::vector<ScriptStep> script = SearchScript(rng, text, 12);
+        const int block = f % 2 ? 4096 : 131072;
+        SCOPED_TRACE("file " + std::to_string(f) + ", text \"" + text + "\", block " + std::to_string(block));
+        const std::vector<Moment> reference = RunSearchScript(dir.path(), script, MoveOneWindow, block);
+        const SmallSurvey survey(f % 3 == 0 ? 900 : 20000, 1 + f % 5);
+        const std::vector<Moment> blocks = RunSearchScript(dir.path(), script, MoveInBlocks, block);
+        ASSERT_EQ(reference.size(), blocks.size());
+        for (size_t i = 0; i < reference.size(); ++i) {
+            ASSERT_TRUE(reference[i] == blocks[i]) << "wait " << i << ", title " << reference[i].bottomLineNumber
+                                                    << " vs " << blocks[i].bottomLineNumber << ", window "
                                                     << reference[i].windowOffset << " vs " << blocks[i].windowOffset;
         }
     }

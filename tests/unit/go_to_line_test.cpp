@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/small_survey.h"
 #include "support/viewer_driver.h"
 #include "viewer/far_lines.h"
 #include "viewer/go_to_line.h"
@@ -257,6 +258,20 @@ TEST_F(WalkTest, RunsOfWindowsLeaveWhatAStopAtEveryWindowLeaves) {
                                                     << "\n  runs of windows:   " << Describe(outcomes[1][0]);
             EXPECT_EQ(std::vector<std::string>{kForwardFailed}, messages[1]);
         }
+    }
+}
+
+// With threads counting ahead, the count passes over what they counted and
+// reads only near its stops: the walks end as a walk line by line ends.
+TEST_F(WalkTest, WithTheSurveyCountingAheadBothWaysEndAlike) {
+    for (const int segmentBytes : {700, 65536}) {
+        const SmallSurvey survey(segmentBytes, segmentBytes < 1000 ? 1 : 7);
+        SCOPED_TRACE("segments of " + std::to_string(segmentBytes));
+        ExpectBothWaysAlike("random", RandomCatalog(7, 3000000), {30000, kEnd, 24000, 59000, kEnd});
+        ExpectBothWaysAlike("long lines", RandomCatalog(8, 2000000, 60), {kEnd, 25000, 40000});
+        std::string shortLines;
+        for (int i = 0; i < 130000; ++i) shortLines += std::to_string(i % 1000) + (i % 7 ? "\n" : "\r\n");
+        ExpectBothWaysAlike("the spacing doubles", shortLines, {100000, kEnd, 117000});
     }
 }
 
