@@ -202,6 +202,8 @@ public:
     }
 
     void AdviseSequential(int fd) override {}  // the cache manager sees the reads run on by itself
+    // ReadAt names its offset in each call and keeps nothing of its own.
+    FileServices* ConcurrentReads() override { return this; }
 
     int OpenDirectory(int dir, const std::string& name, int& handle) override {
         handle = -1;
