@@ -84,6 +84,8 @@ bool LineSurvey::Start(const ReadAhead& reader, int64_t origin, int64_t fileSize
     // Each thread's share, a multiple of 64 bytes, must hold a block of the smallest size.
     const int share = storageBytes / threads / 64 * 64;
     if (share < LineCounter::StorageBytes(LineCounter::kMinBlockBytes)) return false;
+    // The threads wait on the mutex, and may wake and look at any time.
+    std::unique_lock<std::mutex> lock(mutex_);
     reader_ = reader;
     origin_ = origin;
     fileSize_ = fileSize;
@@ -105,11 +107,9 @@ bool LineSurvey::Start(const ReadAhead& reader, int64_t origin, int64_t fileSize
         slotBusy_[s] = false;
     }
     for (int t = 0; t < threads; ++t) storage_[t] = storage + static_cast<ptrdiff_t>(t) * share;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++generation_;
-        working_ = threads;
-    }
+    ++generation_;
+    working_ = threads;
+    lock.unlock();
     // The threads stay once started, waiting for the next survey: a thread
     // that ended would cost more pages of the C library than one that waits.
     for (; started_ < threads; ++started_) std::thread(&LineSurvey::Work, this, started_).detach();
