@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vterm.h>
 
 #include <cerrno>
@@ -140,13 +141,29 @@ bool TerminalSession::Start(const LaunchOptions& options, std::string* error) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
     size.ws_col = static_cast<unsigned short>(columns_);
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) {
-        if (error) *error = std::string("forkpty: ") + std::strerror(errno);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+        if (error) *error = std::string("openpty: ") + std::strerror(errno);
+        master_ = -1;
         return false;
     }
-    if (pid_ == 0) ExecChild(options, argv.data(), envp.data());
+    // The modes the program starts with, read before it can change them
+    // (after a fork the child may set its own before the parent runs again).
     haveStartModes_ = tcgetattr(master_, &startModes_) == 0;
+    pid_ = fork();
+    if (pid_ < 0) {
+        if (error) *error = std::string("fork: ") + std::strerror(errno);
+        close(slave);
+        close(master_);
+        master_ = -1;
+        return false;
+    }
+    if (pid_ == 0) {
+        close(master_);
+        if (login_tty(slave) != 0) _exit(126);
+        ExecChild(options, argv.data(), envp.data());
+    }
+    close(slave);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     return true;
 }
