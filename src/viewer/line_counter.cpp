@@ -73,7 +73,6 @@ bool LineCounter::Supports(CountKernel kernel) {
     return false;
 }
 
-
 LineCounter::LineCounter(CountKernel kernel, int blockBytes)
     : own_(new Storage), buffer_(own_->bytes) {  // filled by reads, not before
     Configure(kernel, blockBytes);
@@ -148,7 +147,6 @@ void LineCounter::MaybeStartSurvey() {
     knownSegment_ = 0;
     knownLine_ = line_;
 }
-
 
 bool LineCounter::Refill() {
     // Only called with less than a line left from pos_, so what is kept fits kKeepRoom.
