@@ -116,6 +116,7 @@ void MoveInBlocks(SearchState& state) {
         counted = !lineCounter.readFailed();
         lineCounter.Watch(nullptr);
     }
+    ResolveFarLines();
     // A failed block read is a failed move: the run ends without a hit.
     if (counted) LoadWindow(offset, state.loadOk, first, kMaxLines - kSearchCarryFirst + 1);
     if (!counted || !state.loadOk) {

@@ -107,6 +107,11 @@ void LineCounter::Start(int64_t offset, int64_t line, int64_t fileSize) {
     atEnd_ = offset >= FileSize();
 }
 
+void LineCounter::StartShort(int64_t offset, int64_t line) {
+    Start(offset, line);
+    readBytes_ = std::min(kFirstBlockAfterSkip, blockBytes_);
+}
+
 void LineCounter::AllowSurvey(const SurveyFinder* finder, int64_t matchFrom) {
     EndSurvey();
     surveyAllowed_ = !reader_;
@@ -199,6 +204,43 @@ void LineCounter::SkipTo(int64_t offset, int64_t line, int64_t match) {
     ++blocksRead_;
 }
 
+void LineCounter::CountOut(int64_t* starts, const uint16_t* lines, int count) {
+    EndSurvey();
+    const int64_t at = offset();
+    const int64_t line = line_;
+    // Waking the threads is worth it only for many stretches.
+    constexpr int kSharedFrom = 64;
+    const auto stretches = std::count_if(lines, lines + count, [](uint16_t n) { return n != 0; });
+    bool shared = false;
+    if (!reader_ && stretches >= kSharedFrom) {
+        const ReadAhead reader(viewer.viewedFile);
+        shared = SharedSurvey().CountOut(reader, FileSize(), kernel_, starts, lines, count, buffer_,
+                                         static_cast<int>(sizeof(Storage)));
+    }
+    for (int k = 0; !shared && k < count; ++k) {
+        if (lines[k] == 0) continue;
+        StartShort(starts[k], 0);
+        starts[k] = AdvanceTo(lines[k]) ? offset() : -1;
+    }
+    Start(at, line);
+}
+
+bool LineCounter::KeptStartBefore(int64_t line, int64_t& start, int& linesBefore) {
+    const SurveyedSegment* segment = known_;
+    if (!surveying() || !segment || line <= line_ || line >= knownLine_ + segment->lines) return false;
+    const int every = survey_->recordEvery();
+    const int64_t k = std::min<int64_t>((line - knownLine_) / every, segment->records);
+    if (line - (knownLine_ + k * every) > UINT16_MAX) return false;
+    if (k < keptRecord_) {
+        keptRecord_ = 0;
+        keptOffset_ = segment->start;
+    }
+    while (keptRecord_ < k) keptOffset_ += segment->step[keptRecord_++];
+    start = keptOffset_;
+    linesBefore = static_cast<int>(line - (knownLine_ + k * every));
+    return true;
+}
+
 bool LineCounter::Skip(int64_t targetLine, int64_t targetOffset, int64_t& limit) {
     limit = INT64_MAX;
     if (!surveying()) return false;
@@ -225,8 +267,8 @@ bool LineCounter::Skip(int64_t targetLine, int64_t targetOffset, int64_t& limit)
         if (segment->end < 0) return false;
         if (segment->counted()) {
             known_ = segment;
-            cursorRecord_ = 0;
-            cursorOffset_ = segment->start;
+            cursorRecord_ = keptRecord_ = 0;
+            cursorOffset_ = keptOffset_ = segment->start;
         }
     }
     limit = segment->end;

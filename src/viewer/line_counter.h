@@ -66,6 +66,8 @@ public:
     // (and ends a survey). A counter that reads ahead takes the file to end at
     // `fileSize`; the program's own counter reads to the viewed file's end.
     void Start(int64_t offset, int64_t line, int64_t fileSize = -1);
+    // The same for a count of a few lines: its first read is small.
+    void StartShort(int64_t offset, int64_t line);
     // Moves on to the start of line `target` (not before the current line).
     // False when the file has no line `target` (line() is then at most one
     // past the last line, offset() the end of the file) or a read failed
@@ -93,6 +95,16 @@ public:
     // this offset (after the first match position): offset() when that is
     // not known.
     int64_t SurveyedMatchBound();
+    // Where a line at most `linesBefore` lines before line `line` starts, as
+    // the survey kept it, without reading or moving: only for a line beyond
+    // the count's own in the counted stretch the count stands in.
+    bool KeptStartBefore(int64_t line, int64_t& start, int& linesBefore);
+
+    // Counts out short stretches, with the survey's threads when there are
+    // many: stretch k runs from the line start starts[k] over lines[k] lines
+    // (none when 0), and its end goes into starts[k] (-1 when a read failed).
+    // Ends a survey; the count stays where it was, without the bytes it held.
+    void CountOut(int64_t* starts, const uint16_t* lines, int count);
 
     // The watcher that sees every block read from now on (nullptr: none).
     void Watch(BlockWatcher* watcher) { watcher_ = watcher; }
@@ -175,6 +187,9 @@ private:
     const SurveyedSegment* known_ = nullptr;
     int64_t cursorRecord_ = 0;
     int64_t cursorOffset_ = 0;
+    // The last kept start KeptStartBefore gave in that segment.
+    int64_t keptRecord_ = 0;
+    int64_t keptOffset_ = 0;
 };
 
 // Allows `counter` a survey for as long as it lives, and ends it, also when

@@ -99,6 +99,7 @@ bool LineSurvey::Start(const ReadAhead& reader, int64_t origin, int64_t fileSize
     threadCount_ = threads;
     ahead_ = 2 * threads + 1;
     stopping_ = false;
+    outCount_ = 0;
     nextIndex_ = 0;
     released_ = 0;
     for (int s = 0; s < kSlots; ++s) {
@@ -129,12 +130,66 @@ void LineSurvey::Stop() {
     running_ = false;
 }
 
+bool LineSurvey::CountOut(const ReadAhead& reader, int64_t fileSize, CountKernel kernel, int64_t* starts,
+                          const uint16_t* lines, int count, uint8_t* storage, int storageBytes) {
+    Stop();
+    owner_ = nullptr;
+    const int threads = std::clamp(CurrentSurveySettings().threads, 0, kMaxThreads);
+    if (!reader.possible() || threads == 0) return false;
+    // The caller counts in the first share.
+    const int share = storageBytes / (threads + 1) / 64 * 64;
+    if (share < LineCounter::StorageBytes(LineCounter::kMinBlockBytes)) return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    reader_ = reader;
+    fileSize_ = fileSize;
+    kernel_ = kernel;
+    outStarts_ = starts;
+    outLines_ = lines;
+    outCount_ = count;
+    nextOut_ = 0;
+    storageBytes_ = share;
+    threadCount_ = threads;
+    for (int t = 0; t < threads; ++t) storage_[t] = storage + static_cast<ptrdiff_t>(t + 1) * share;
+    ++generation_;
+    working_ = threads;
+    lock.unlock();
+    for (; started_ < threads; ++started_) std::thread(&LineSurvey::Work, this, started_).detach();
+    surveyStarted_.notify_all();
+    CountOutPart(storage, share);
+    lock.lock();
+    threadsIdle_.wait(lock, [&] { return working_ == 0; });
+    outCount_ = 0;
+    return true;
+}
+
+void LineSurvey::CountOutPart(uint8_t* storage, int storageBytes) {
+    // A stretch of a few lines: small reads, and a counter for all of them.
+    constexpr int kBlock = 2048;
+    constexpr int kTake = 32;  // stretches taken at a time
+    LineCounter counter(kernel_, std::min(kBlock, storageBytes - LineCounter::StorageBytes(0)), storage, &reader_);
+    for (;;) {
+        const int from = nextOut_.fetch_add(kTake);
+        if (from >= outCount_) return;
+        for (int k = from; k < std::min(from + kTake, outCount_); ++k) {
+            if (outLines_[k] == 0) continue;
+            counter.Start(outStarts_[k], 0, fileSize_);
+            outStarts_[k] = counter.AdvanceTo(outLines_[k]) ? counter.offset() : -1;
+        }
+    }
+}
+
 void LineSurvey::Work(int thread) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (uint64_t seen = 0;;) {
         surveyStarted_.wait(lock, [&] { return generation_ != seen && thread < threadCount_; });
         seen = generation_;
-        CountSegments(thread, lock);
+        if (outCount_ > 0) {
+            lock.unlock();
+            CountOutPart(storage_[thread], storageBytes_);
+            lock.lock();
+        } else {
+            CountSegments(thread, lock);
+        }
         if (--working_ == 0) threadsIdle_.notify_all();
     }
 }

@@ -6,6 +6,7 @@
 // of line-end bytes: whatever came before, a line starts there.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +94,13 @@ public:
                const SurveyFinder* finder, int64_t matchFrom, uint8_t* storage, int storageBytes, const void* owner);
     // Stops the survey: the threads finish their segments and wait for the next one.
     void Stop();
+    // Counts out short stretches with the threads and the caller together:
+    // stretch k runs from the line start starts[k] over lines[k] lines (none
+    // when 0), and its end goes into starts[k] (-1 when a read failed), each
+    // with a share of storage[0, storageBytes). False, nothing done, when the
+    // file or the storage allows no threads (the survey, if any, has ended).
+    bool CountOut(const ReadAhead& reader, int64_t fileSize, CountKernel kernel, int64_t* starts,
+                  const uint16_t* lines, int count, uint8_t* storage, int storageBytes);
     bool runningFor(const void* owner) const { return running_ && owner_ == owner; }
 
     // Segment `index` once it has been counted (waits for it, ticking the
@@ -118,6 +126,8 @@ private:
 
     void Work(int thread);
     void CountSegments(int thread, std::unique_lock<std::mutex>& lock);
+    // Takes stretches to count out until none is left.
+    void CountOutPart(uint8_t* storage, int storageBytes);
     void Count(int64_t index, SurveyedSegment& segment, uint8_t* storage, int storageBytes) const;
     // The first byte at or after `from`, before `limit`, that follows a
     // line-end byte and is none itself: -1 when none.
@@ -150,6 +160,11 @@ private:
     int working_ = 0;          // threads still on the present survey
     bool stopping_ = false;
     int64_t nextIndex_ = 0;  // the next segment a thread takes on
+    // The stretches being counted out instead, when `outCount_` is not 0.
+    int64_t* outStarts_ = nullptr;
+    const uint16_t* outLines_ = nullptr;
+    int outCount_ = 0;
+    std::atomic<int> nextOut_{0};
     int64_t released_ = 0;   // segments before this one are no longer asked for
     int64_t slotIndex_[kSlots]{};  // the segment each slot holds or is being counted into
     bool slotDone_[kSlots]{};

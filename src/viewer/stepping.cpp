@@ -59,6 +59,7 @@ private:
 };
 
 bool FailWalk() {
+    ResolveFarLines();
     viewer.opOk = false;
     ShowMessage(" File kon verderop niet gelezen worden.");
     return false;
@@ -125,9 +126,20 @@ WindowRun PassOverWindows(RecordingCount& walk, int64_t first, int64_t windows) 
 }  // namespace
 
 bool RecordingCount::CountTo(int64_t line, bool recordLast) {
-    while (lineCounter.line() < line) {
-        const int64_t stop = std::min(line, NextRecordedLine(lineCounter.line() + 1, farSpacing_));
+    // The far lines the survey's kept starts lead to are passed without a
+    // read: their entries are counted out from those starts afterwards.
+    for (int64_t passed = lineCounter.line(); passed < line;) {
+        const int64_t stop = std::min(line, NextRecordedLine(passed + 1, farSpacing_));
+        int64_t start = 0;
+        int linesBefore = 0;
+        if (stop != line && stop > kCheckpointedLines && lineCounter.KeptStartBefore(stop, start, linesBefore)) {
+            NoteLinesIndexed(stop);
+            RecordFarLineAfter(stop, start, linesBefore);
+            passed = stop;
+            continue;
+        }
         if (!lineCounter.AdvanceTo(stop)) return false;
+        passed = lineCounter.line();
         if (recordLast || stop != line) RecordLineStart(lineCounter.line(), lineCounter.offset());
         if (lineCounter.blocksRead() != blocksSeen_) {
             blocksSeen_ = lineCounter.blocksRead();
@@ -269,6 +281,7 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
             }
         }
     }
+    ResolveFarLines();
     if (!LoadWindow(offset, viewer.opOk, first, minLines)) return FailWalk();
     const int64_t end = std::min(target, first + viewer.lineCount - 1);
     viewer.bottomLine = static_cast<uint16_t>(end - first + 1);

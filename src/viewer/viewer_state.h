@@ -41,9 +41,12 @@ constexpr int kFarLineEntries = 4096;
 // Start offsets of lines beyond the checkpoints: entry j is the line
 // 23,000 + spacing x (j + 1), 0 while not seen. When a line past the last
 // entry is indexed the spacing doubles and every second entry is kept.
+// A count that passes far lines without reading them may keep an entry as
+// the start of a line some lines before its own, counted out afterwards.
 struct FarLineTable {
     int64_t spacing = kPageLines;
     int64_t offsets[kFarLineEntries]{};
+    uint16_t linesBefore[kFarLineEntries]{};  // entry j's offset is that many lines before its line
 };
 
 struct LineEntry {
