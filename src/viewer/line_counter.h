@@ -95,9 +95,9 @@ public:
     // this offset (after the first match position): offset() when that is
     // not known.
     int64_t SurveyedMatchBound();
-    // Where a line at most `linesBefore` lines before line `line` starts, as
-    // the survey kept it, without reading or moving: only for a line beyond
-    // the count's own in the counted stretch the count stands in.
+    // Without reading or moving: `start` is a line start the survey kept,
+    // `linesBefore` lines before line `line`. Only for a line beyond the
+    // count's own in the counted segment the count stands in.
     bool KeptStartBefore(int64_t line, int64_t& start, int& linesBefore);
 
     // Counts out short stretches, with the survey's threads when there are
