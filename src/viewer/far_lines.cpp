@@ -16,6 +16,15 @@ namespace {
 
 int64_t ReachOf(int64_t spacing) { return kCheckpointedLines + spacing * kFarLineEntries; }
 
+// The entry of line `line`, or -1 when the table holds no such line.
+int64_t EntryOf(int64_t line) {
+    const FarLineTable& table = viewer.farLines;
+    const int64_t beyond = line - kCheckpointedLines;
+    if (beyond <= 0 || beyond % table.spacing != 0) return -1;
+    const int64_t j = beyond / table.spacing - 1;
+    return j < kFarLineEntries ? j : -1;
+}
+
 struct KnownStart {
     int64_t line = 1;
     int64_t offset = 0;
@@ -68,19 +77,6 @@ void NoteLinesIndexed(int64_t lastLine) {
         table.spacing *= 2;
     }
 }
-
-namespace {
-
-// The entry of line `line`, or -1 when the table holds no such line.
-int64_t EntryOf(int64_t line) {
-    const FarLineTable& table = viewer.farLines;
-    const int64_t beyond = line - kCheckpointedLines;
-    if (beyond <= 0 || beyond % table.spacing != 0) return -1;
-    const int64_t j = beyond / table.spacing - 1;
-    return j < kFarLineEntries ? j : -1;
-}
-
-}  // namespace
 
 void RecordFarLine(int64_t line, int64_t offset) {
     FarLineTable& table = viewer.farLines;

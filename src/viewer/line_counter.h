@@ -66,8 +66,6 @@ public:
     // (and ends a survey). A counter that reads ahead takes the file to end at
     // `fileSize`; the program's own counter reads to the viewed file's end.
     void Start(int64_t offset, int64_t line, int64_t fileSize = -1);
-    // The same for a count of a few lines: its first read is small.
-    void StartShort(int64_t offset, int64_t line);
     // Moves on to the start of line `target` (not before the current line).
     // False when the file has no line `target` (line() is then at most one
     // past the last line, offset() the end of the file) or a read failed
@@ -145,6 +143,8 @@ private:
     static constexpr int kFirstBlockAfterSkip = 1024;
 
     bool Advance(int64_t targetLine, int64_t targetOffset);
+    // Start for a count of a few lines: its first read is small.
+    void StartShort(int64_t offset, int64_t line);
     // Keeps the current line and kKeptBytes ahead of the bytes it reads next.
     bool Refill();
     int64_t FileSize() const;
