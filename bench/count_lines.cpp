@@ -1,107 +1,186 @@
-// Times the block line counter alone on a file: the lines counted from the
-// start to the end, with each kind of chunk instructions the processor has,
-// as End's first walk counts them but with a stop every 160 lines; beside it
-// the bare reads of the same blocks, which every count pays.
+// Times the line engine alone on a file, from its start to its end: the
+// kernel of each kind of vector instructions the processor has, counting
+// without a stop and with a stop every 160 lines (a walk's windows) and at
+// the far lines of a 1 GB catalog; then the best kind with threads counting
+// ahead (COUNT_THREADS, COUNT_SEGMENT and COUNT_MARK in the environment set
+// their number, the segment's and the marks' bytes); the lookups that find a
+// line from a start some lines before it; and the bare reads of the same
+// blocks, which every count pays. CPU seconds of all threads beside each.
 // Usage: count_lines <file> [runs] [block-bytes]
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
+#include <vector>
 
+#include "lines/count_pool.h"
+#include "lines/line_count.h"
+#include "lines/vector_kind.h"
 #include "platform/dos_files.h"
-#include "viewer/line_counter.h"
-#include "viewer/line_survey.h"
-#include "viewer/viewer_state.h"
+#include "platform/file_services.h"
 
 namespace {
 
-using lorvan::LineCounter;
+using namespace lorvan;
+using Clock = std::chrono::steady_clock;
 
-double Milliseconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// User and system time of the whole process, all threads.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The file read block by block into one buffer, as the counter reads it.
-double TimeBareReads(int blockBytes, int runs) {
-    using namespace lorvan;
-    static uint8_t block[LineCounter::kBlockBytes];
-    double best = 1e30;
+struct Timing {
+    double wall = 1e30, cpu = 1e30;
+    int64_t lines = 0;
+};
+
+// The best of `runs` of `count`, wall and CPU each.
+template <class Count>
+Timing Best(int runs, Count count) {
+    Timing t;
     for (int r = 0; r < runs; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        size_t got = 0;
-        for (int64_t at = 0; at < viewer.fileSize; at += static_cast<int64_t>(got)) {
-            ReadBlockAt(viewer.viewedFile, at, block, static_cast<size_t>(blockBytes), got);
-            if (TakeIoError() != 0 || got == 0) break;
-        }
-        best = std::min(best, Milliseconds(start));
+        const double cpu = CpuSeconds();
+        const auto start = Clock::now();
+        t.lines = count();
+        t.wall = std::min(t.wall, Seconds(start) * 1e3);
+        t.cpu = std::min(t.cpu, (CpuSeconds() - cpu) * 1e3);
     }
-    return best;
+    return t;
+}
+
+void Print(const char* what, const Timing& t, int64_t bytes) {
+    std::printf("%-34s %12lld lines  %8.1f ms  %6.2f GB/s  CPU %8.1f ms\n", what, static_cast<long long>(t.lines), t.wall,
+                static_cast<double>(bytes) / t.wall / 1e6, t.cpu);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace lorvan;
     if (argc < 2 || argc > 4) {
         std::fprintf(stderr, "usage: count_lines <file> [runs] [block-bytes]\n");
         return 2;
     }
     const int runs = argc >= 3 ? std::atoi(argv[2]) : 5;
-    const int blockBytes = argc >= 4 ? std::atoi(argv[3]) : LineCounter::kBlockBytes;
-    OpenForReading(viewer.viewedFile, argv[1]);
+    const int blockBytes = argc >= 4 ? std::atoi(argv[3]) : LineCount::kBlockBytes;
+    DosFile file;
+    OpenForReading(file, argv[1]);
     if (TakeIoError() != 0) {
         std::fprintf(stderr, "count_lines: cannot open %s\n", argv[1]);
         return 1;
     }
-    viewer.fileSize = FileSizeOf(viewer.viewedFile);
+    FileView view;
+    view.services = &Files();
+    view.concurrent = Files().ConcurrentReads();
+    view.fd = file.fd;
+    view.size = FileSizeOf(file);
+
+    CountAheadSettings settings = CurrentCountAheadSettings();
+    const CountAheadSettings automatic = settings;
+    settings.threads = 0;
+    UseCountAheadSettings(settings);
     const struct {
-        CountKernel kernel;
+        VectorKind kind;
         const char* name;
-    } kernels[] = {{CountKernel::Scalar, "scalar"}, {CountKernel::Sse2, "sse2"}, {CountKernel::Avx2, "avx2"}};
-    for (const auto& k : kernels) {
-        if (!LineCounter::Supports(k.kernel)) continue;
-        auto counter = std::make_unique<LineCounter>(k.kernel, blockBytes);
-        double best = 1e30;
-        int64_t lines = 0;
-        for (int r = 0; r < runs; ++r) {
-            const auto start = std::chrono::steady_clock::now();
-            counter->Start(0, 1);
-            while (counter->AdvanceTo(counter->line() + 160)) {
+    } kinds[] = {{VectorKind::Scalar, "scalar"}, {VectorKind::Sse2, "sse2"}, {VectorKind::Avx2, "avx2"}};
+    for (const auto& k : kinds) {
+        if (!VectorKindRuns(k.kind)) continue;
+        auto count = std::make_unique<LineCount>(k.kind, blockBytes);
+        const Timing whole = Best(runs, [&] {
+            count->Start(view, 0, 1);
+            count->AdvanceTo(INT64_MAX);
+            return count->line() - 1;
+        });
+        Print((std::string(k.name) + ", no stop").c_str(), whole, view.size);
+        const Timing windows = Best(runs, [&] {
+            count->Start(view, 0, 1);
+            while (count->AdvanceTo(count->line() + 160)) {
             }
-            best = std::min(best, Milliseconds(start));
-            lines = counter->line() - 1;
-        }
-        std::printf("%-7s %lld screen lines, best of %d: %.1f ms, %.2f GB/s\n", k.name, static_cast<long long>(lines),
-                    runs, best, static_cast<double>(viewer.fileSize) / best / 1e6);
+            return count->line() - 1;
+        });
+        Print((std::string(k.name) + ", a stop every 160 lines").c_str(), windows, view.size);
     }
-    // The best kernel again with the survey's threads counting ahead, stopping
-    // every 160 lines as above and every 5,120 (End's runs of windows).
-    SurveySettings settings = CurrentSurveySettings();
-    if (const char* threads = std::getenv("SURVEY_THREADS")) settings.threads = std::atoi(threads);
-    if (const char* bytes = std::getenv("SURVEY_SEGMENT")) settings.segmentBytes = std::atoi(bytes);
-    UseSurveySettings(settings);
-    for (const int64_t stride : {int64_t{160}, int64_t{5120}}) {
-        auto counter = std::make_unique<LineCounter>(CountKernel::Best, blockBytes);
-        double best = 1e30;
-        int64_t lines = 0;
-        for (int r = 0; r < runs; ++r) {
-            const auto start = std::chrono::steady_clock::now();
-            counter->Start(0, 1);
-            counter->AllowSurvey(nullptr, 0);
-            while (counter->AdvanceTo(counter->line() + stride)) {
+
+    // The best kind with threads counting ahead, without a stop, at the far
+    // lines of the file (4,096 stops) and every 5,120 lines.
+    settings = automatic;
+    if (const char* threads = std::getenv("COUNT_THREADS")) settings.threads = std::atoi(threads);
+    if (const char* bytes = std::getenv("COUNT_SEGMENT")) settings.segmentBytes = std::atoi(bytes);
+    if (const char* bytes = std::getenv("COUNT_MARK")) settings.markBytes = std::atoi(bytes);
+    UseCountAheadSettings(settings);
+    auto count = std::make_unique<LineCount>(VectorKind::Best, blockBytes);
+    int64_t total = 0;
+    {
+        count->Start(view, 0, 1);
+        count->AdvanceTo(INT64_MAX);
+        total = count->line() - 1;
+    }
+    const std::string ahead = "ahead, " + std::to_string(settings.threads) + " threads";
+    for (const int64_t stride : {int64_t{0}, total / 4096 + 1, int64_t{5120}}) {
+        const Timing t = Best(runs, [&] {
+            count->Start(view, 0, 1);
+            count->CountAhead();
+            if (stride == 0) {
+                count->AdvanceTo(INT64_MAX);
+            } else {
+                while (count->AdvanceTo(count->line() + stride)) {
+                }
             }
-            counter->EndSurvey();
-            best = std::min(best, Milliseconds(start));
-            lines = counter->line() - 1;
-        }
-        std::printf("survey  %lld screen lines, stops every %lld, best of %d: %.1f ms, %.2f GB/s\n",
-                    static_cast<long long>(lines), static_cast<long long>(stride), runs, best,
-                    static_cast<double>(viewer.fileSize) / best / 1e6);
+            count->EndCountAhead();
+            return count->line() - 1;
+        });
+        const std::string what = ahead + (stride == 0 ? ", no stop" : ", a stop every " + std::to_string(stride));
+        Print(what.c_str(), t, view.size);
     }
-    const int bareBlock = std::make_unique<LineCounter>(CountKernel::Best, blockBytes)->blockBytes();
-    const double read = TimeBareReads(bareBlock, runs);
-    std::printf("reads   blocks of %d bytes alone, best of %d: %.1f ms, %.2f GB/s\n", bareBlock, runs, read,
-                static_cast<double>(viewer.fileSize) / read / 1e6);
-    CloseFile(viewer.viewedFile);
+
+    // Lookups: a line found from the start of a line some lines before it,
+    // as the far lines and checkpoints lead to them.
+    for (const int before : {0, 32, 4096}) {
+        std::mt19937_64 rng(7);
+        std::vector<int64_t> starts;
+        constexpr int kLookups = 4096;
+        for (int k = 0; k < kLookups; ++k) starts.push_back(1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(total - before)));
+        // Each lookup's start, found once beforehand.
+        std::vector<std::pair<int64_t, int64_t>> known;
+        {
+            std::vector<int64_t> sorted = starts;
+            std::sort(sorted.begin(), sorted.end());
+            count->Start(view, 0, 1);
+            for (const int64_t line : sorted) {
+                count->AdvanceTo(line);
+                known.emplace_back(line, count->offset());
+            }
+        }
+        const Timing t = Best(runs, [&] {
+            for (const auto& [line, offset] : known) {
+                count->Start(view, offset, line);
+                count->AdvanceTo(line + before);
+            }
+            return static_cast<int64_t>(known.size());
+        });
+        std::printf("%-34s %12d lookups %8.1f ms, %.2f us each, CPU %.1f ms\n",
+                    ("lookups, " + std::to_string(before) + " lines on").c_str(), kLookups, t.wall,
+                    t.wall * 1e3 / kLookups, t.cpu);
+    }
+
+    const int bare = count->blockBytes();
+    const auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(bare));
+    const Timing reads = Best(runs, [&] {
+        size_t got = 0;
+        for (int64_t at = 0; at < view.size; at += static_cast<int64_t>(got)) {
+            if (!ReadFileAt(Files(), file.fd, at, block.get(), static_cast<size_t>(bare), got) || got == 0) break;
+        }
+        return int64_t{0};
+    });
+    Print(("reads of " + std::to_string(bare) + " bytes alone").c_str(), reads, view.size);
+    CloseFile(file);
     return 0;
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/dos_files.h"
-#include "search/caseless_finder.h"
+#include "lines/caseless_finder.h"
 #include "search/match_scan.h"
 
 namespace {
@@ -105,11 +105,11 @@ int main(int argc, char** argv) {
 
     const Walk reads = TimeBlocks(file, fileSize, block.get(), blockBytes, nullptr, runs);
     const struct {
-        FinderKind kind;
+        VectorKind kind;
         const char* name;
-    } kinds[] = {{FinderKind::kScalar, "scalar"}, {FinderKind::kSse2, "sse2"}, {FinderKind::kAvx2, "avx2"}};
+    } kinds[] = {{VectorKind::Scalar, "scalar"}, {VectorKind::Sse2, "sse2"}, {VectorKind::Avx2, "avx2"}};
     for (const auto& k : kinds) {
-        if (!FinderKindAvailable(k.kind)) continue;
+        if (!VectorKindRuns(k.kind)) continue;
         const CaselessFinder finder(text, k.kind);
         const Walk walk = TimeBlocks(file, fileSize, block.get(), blockBytes, &finder, runs);
         const double finding = walk.best - reads.best;

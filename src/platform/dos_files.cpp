@@ -146,23 +146,6 @@ void AdviseSequential(DosFile& file) {
     if (file.fd >= 0) Files().AdviseSequential(file.fd);
 }
 
-ReadAhead::ReadAhead(const DosFile& file)
-    : services_(file.fd >= 0 ? Files().ConcurrentReads() : nullptr), fd_(file.fd) {}
-
-bool ReadAhead::ReadAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) const {
-    got = 0;
-    if (!services_) return false;
-    while (got < count) {
-        size_t n = 0;
-        const int error = services_->ReadAt(fd_, offset + static_cast<int64_t>(got), buffer + got, count - got, n);
-        if (error == EINTR) continue;
-        if (error != 0) return false;
-        if (n == 0) break;
-        got += n;
-    }
-    return true;
-}
-
 int64_t FileSizeOf(DosFile& file) {
     FileFacts facts;
     if (Files().Facts(file.fd, facts) != 0) RunTimeError(kRunTimeErrorExit, "de grootte van het bestand is niet te bepalen");

@@ -67,21 +67,6 @@ void ReadBlockAt(DosFile& file, int64_t offset, uint8_t* buffer, size_t count, s
 // Tells the system the file is about to be read straight on, so a cold disk streams.
 void AdviseSequential(DosFile& file);
 
-// Reads of an open file at file offsets from other threads than the program's
-// own, beside its own reads: no pending error, nothing shared but the file.
-class ReadAhead {
-public:
-    // Reads ahead of `file` when its services allow it (possible() says).
-    explicit ReadAhead(const DosFile& file);
-    bool possible() const { return services_ != nullptr; }
-    // Up to `count` bytes at `offset`, looping over partial reads; fewer at
-    // the end of the file. False when a read failed.
-    bool ReadAt(int64_t offset, uint8_t* buffer, size_t count, size_t& got) const;
-
-private:
-    FileServices* services_;
-    int fd_;
-};
 // Size in bytes; a failure ends the program with a run-time error.
 int64_t FileSizeOf(DosFile& file);
 // Closes the file; a failure ends the program with a run-time error.

@@ -19,6 +19,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/program_end.h"
 #include "platform/terminal_signals.h"
 
 namespace lorvan {
@@ -361,6 +362,7 @@ void TerminalBackend::PauseMs(int ms, const ConsoleView& view) {
 }
 
 void TerminalBackend::Break(int exitCode) {
+    RunProgramEndHooks();
     Shutdown();
     _exit(exitCode);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/program_end.h"
 
 namespace lorvan {
 
@@ -342,6 +343,7 @@ void WindowsConsoleBackend::PauseMs(int ms, const ConsoleView& view) {
 }
 
 void WindowsConsoleBackend::Break(int exitCode) {
+    RunProgramEndHooks();
     Shutdown();
     ExitProcess(static_cast<UINT>(exitCode));
 }

@@ -5,7 +5,7 @@
 
 #include <cassert>
 
-#include "search/caseless_finder.h"
+#include "lines/caseless_finder.h"
 #include "viewer/viewer_state.h"
 
 namespace lorvan {

@@ -1,17 +1,16 @@
-// The caseless scan of the current window: the one case folding of the search
-// (a to z only), the first match of the search text between two TextBuffer
-// positions, and the line that holds a position. None of them draws, reads the
-// file or changes the window or its line table.
+// The caseless scan of the current window: the first match of the search
+// text between two TextBuffer positions (folded with UpperCaseChar, the one
+// case folding of the search), and the line that holds a position. None of
+// them draws, reads the file or changes the window or its line table.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace lorvan {
+#include "lines/caseless_finder.h"  // UpperCaseChar, the one case folding
 
-// a to z become A to Z; every other byte, the letters above 7Fh included, stays.
-constexpr uint8_t UpperCaseChar(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 0x20) : c; }
+namespace lorvan {
 
 // The text with UpperCaseChar applied to every character.
 std::string UpperCaseText(std::string_view text);

@@ -17,7 +17,7 @@ struct ProgramOptions {
     LineWalk lineWalk = WalkInBlocks;
     SearchMove searchMove = MoveInBlocks;
     // The line counter's instructions and block size.
-    CountKernel countKernel = CountKernel::Best;
+    VectorKind countKernel = VectorKind::Best;
     int countBlockBytes = LineCounter::kBlockBytes;
     // The file services to run on; nullptr for the system's own.
     FileServices* fileServices = nullptr;

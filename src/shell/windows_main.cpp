@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/program_end.h"
 #include "platform/windows_console_backend.h"
 #include "shell/main_program.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int code = lorvan::RunLorvan(&backend);
+    lorvan::RunProgramEndHooks();
     backend.Shutdown();
     return code;
 }

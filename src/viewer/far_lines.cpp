@@ -43,7 +43,7 @@ KnownStart NearestKnownStart(int64_t line) {
     if (line > kCheckpointedLines + table.spacing) {
         int64_t j = std::min<int64_t>((line - kCheckpointedLines) / table.spacing - 1, kFarLineEntries - 1);
         while (j >= 0 && table.offsets[j] == 0) --j;
-        if (j >= 0) best = {kCheckpointedLines + table.spacing * (j + 1) - table.linesBefore[j], table.offsets[j]};
+        if (j >= 0) best = {kCheckpointedLines + table.spacing * (j + 1), table.offsets[j]};
     }
     if (viewer.lineCount > 0) {
         const int64_t last = viewer.windowFirstLine + viewer.lineCount - 1;
@@ -68,46 +68,15 @@ void NoteLinesIndexed(int64_t lastLine) {
     FarLineTable& table = viewer.farLines;
     while (lastLine > ReachOf(table.spacing)) {
         // Line 23,000 + 2s(j + 1) was entry 2j + 1 at spacing s.
-        for (int j = 0; j < kFarLineEntries / 2; ++j) {
-            table.offsets[j] = table.offsets[2 * j + 1];
-            table.linesBefore[j] = table.linesBefore[2 * j + 1];
-        }
+        for (int j = 0; j < kFarLineEntries / 2; ++j) table.offsets[j] = table.offsets[2 * j + 1];
         std::fill(table.offsets + kFarLineEntries / 2, table.offsets + kFarLineEntries, 0);
-        std::fill(table.linesBefore + kFarLineEntries / 2, table.linesBefore + kFarLineEntries, 0);
         table.spacing *= 2;
     }
 }
 
 void RecordFarLine(int64_t line, int64_t offset) {
-    FarLineTable& table = viewer.farLines;
     const int64_t j = EntryOf(line);
-    // The line's own start replaces one of an earlier line's.
-    if (j >= 0 && (table.offsets[j] == 0 || table.linesBefore[j] != 0)) {
-        table.offsets[j] = offset;
-        table.linesBefore[j] = 0;
-    }
-}
-
-void RecordFarLineAfter(int64_t line, int64_t start, int linesBefore) {
-    FarLineTable& table = viewer.farLines;
-    const int64_t j = EntryOf(line);
-    if (j >= 0 && table.offsets[j] == 0) {
-        table.offsets[j] = start;
-        table.linesBefore[j] = static_cast<uint16_t>(linesBefore);
-    }
-}
-
-void ResolveFarLines() {
-    FarLineTable& table = viewer.farLines;
-    if (std::all_of(std::begin(table.linesBefore), std::end(table.linesBefore), [](uint16_t n) { return n == 0; })) {
-        return;
-    }
-    lineCounter.CountOut(table.offsets, table.linesBefore, kFarLineEntries);
-    for (int j = 0; j < kFarLineEntries; ++j) {
-        if (table.linesBefore[j] == 0) continue;
-        if (table.offsets[j] < 0) table.offsets[j] = 0;  // not known after all
-        table.linesBefore[j] = 0;
-    }
+    if (j >= 0 && viewer.farLines.offsets[j] == 0) viewer.farLines.offsets[j] = offset;
 }
 
 int64_t SpacingAfterIndexing(int64_t lastLine) {

@@ -15,12 +15,6 @@ void ResetFarLines();
 void NoteLinesIndexed(int64_t lastLine);
 // Keeps the start of line `line` when the line is one the table holds and not known yet.
 void RecordFarLine(int64_t line, int64_t offset);
-// The same for a line whose start is not known yet: `start` is where the
-// line `linesBefore` lines before it starts. ResolveFarLines counts it out.
-void RecordFarLineAfter(int64_t line, int64_t start, int linesBefore);
-// Counts out every entry kept as an earlier line's start, from there; an
-// entry whose count meets a failing read is forgotten.
-void ResolveFarLines();
 // The first line at or after `line` that the table holds, at the present
 // spacing or at `spacing` when that is wider.
 int64_t NextFarLine(int64_t line, int64_t spacing = 0);

@@ -59,28 +59,25 @@ private:
 };
 
 bool FailWalk() {
-    ResolveFarLines();
     viewer.opOk = false;
     ShowMessage(" File kon verderop niet gelezen worden.");
     return false;
 }
 
-// A run of windows passed over holds at most this many, and the walk takes
-// runs only where a window's end no longer touches the highest line seen.
-constexpr int64_t kRunWindows = 32;
 // The most bytes a window's stride of lines spans: 80 characters and a
 // two-byte line end each.
-constexpr int64_t kStrideBytes = int64_t{kWindowStride} * (kLineChars + 2);
+constexpr int64_t kStrideBytes = int64_t{kWindowStride} * kMaxLineBytes;
 
 // How many windows from `first` (the count standing at its successor's start,
 // `nextOffset`) the walk to `target` leaves one after the other, each for the
 // next, with no doubt that every one's count reaches its successor's
-// successor: 0 when fewer than two.
+// successor: 0 when fewer than two. Only where a window's end no longer
+// touches the highest line seen.
 int64_t WindowsToPassOver(int64_t first, int64_t nextOffset, int64_t target) {
     if (first <= kCheckpointedLines) return 0;
     const int64_t byBytes = (viewer.fileSize - nextOffset - 1) / kStrideBytes;
     const int64_t byTarget = (target - first - (kReloadEntry - 1)) / kWindowStride;
-    const int64_t windows = std::min({kRunWindows, byBytes, byTarget});
+    const int64_t windows = std::min(byBytes, byTarget);
     return windows >= 2 ? windows : 0;
 }
 
@@ -126,41 +123,27 @@ WindowRun PassOverWindows(RecordingCount& walk, int64_t first, int64_t windows) 
 }  // namespace
 
 bool RecordingCount::CountTo(int64_t line, bool recordLast) {
-    // The far lines the survey's kept starts lead to are passed without a
-    // read: their entries are counted out from those starts afterwards.
     for (int64_t passed = lineCounter.line(); passed < line;) {
-        const int64_t stop = std::min(line, NextRecordedLine(passed + 1, farSpacing_));
-        int64_t start = 0;
-        int linesBefore = 0;
-        if (stop != line && stop > kCheckpointedLines && lineCounter.KeptStartBefore(stop, start, linesBefore)) {
-            NoteLinesIndexed(stop);
-            RecordFarLineAfter(stop, start, linesBefore);
-            passed = stop;
-            continue;
-        }
+        const int64_t stop = std::min(line, NextRecordedLine(passed + 1, SpacingAtTheEnd()));
         if (!lineCounter.AdvanceTo(stop)) return false;
         passed = lineCounter.line();
         if (recordLast || stop != line) RecordLineStart(lineCounter.line(), lineCounter.offset());
-        if (lineCounter.blocksRead() != blocksSeen_) {
-            blocksSeen_ = lineCounter.blocksRead();
+        if (lineCounter.progress() != progressSeen_) {
+            progressSeen_ = lineCounter.progress();
             OnBlocksRead();
         }
+        if (lineCounter.stoppedAtMatch()) break;
     }
     return true;
 }
 
-void RecordingCount::SkipFarLinesBefore(int64_t lastLine) {
+int64_t RecordingCount::SpacingAtTheEnd() const {
     // The lines of a finer spacing go when the table doubles its spacing.
-    farSpacing_ = lastLine > 0 ? SpacingAfterIndexing(lastLine) : 0;
+    const int64_t sure = target_ > 0 ? std::min(target_, lineCounter.LinesAtLeast()) : lineCounter.LineKnown();
+    return SpacingAfterIndexing(sure);
 }
 
 void RecordingCount::RecordCurrentLine() { RecordLineStart(lineCounter.line(), lineCounter.offset()); }
-
-bool RecordingCount::PassLine(int64_t line) {
-    if (NextRecordedLine(line) == line) return false;
-    NoteLinesIndexed(line);  // all RecordLineStart does with a line the tables do not keep
-    return true;
-}
 
 void SetHighestLineSeen(int64_t lastLine) {
     if (lastLine > viewer.highestLineSeen && lastLine / kPageLines <= kCheckpoints) viewer.highestLineSeen = lastLine;
@@ -225,10 +208,9 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
     {
         BlockWalk walk(target);
         lineCounter.Start(offset, first);
-        std::optional<SurveyScope> survey(std::in_place, lineCounter);
-        // The walk indexes at least up to its target or the end of the file,
-        // which holds a line for every 82 bytes or fewer.
-        walk.SkipFarLinesBefore(std::min(target, first + (viewer.fileSize - offset) / (kLineChars + 2) - 1));
+        std::optional<CountAheadScope> ahead(std::in_place, lineCounter);
+        // The walk indexes at least up to its target or the end of the file.
+        walk.IndexesAtLeastTo(target);
         // Window `first` is left for the next one when the walk reaches its
         // entry 207 before the target and the window does not hold the end of
         // the file, that is when line first + 230 exists. The count stops at
@@ -249,7 +231,7 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
                     if (run.outcome == WindowRun::FileEnded) {
                         // The file is shorter than it was: window by window again from here.
                         lineCounter.Start(offset, first);
-                        survey.emplace(lineCounter);
+                        ahead.emplace(lineCounter);
                         runs = false;
                         counted = walk.CountTo(first + kWindowStride);
                         if (!counted && lineCounter.readFailed()) return FailWalk();
@@ -281,7 +263,6 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
             }
         }
     }
-    ResolveFarLines();
     if (!LoadWindow(offset, viewer.opOk, first, minLines)) return FailWalk();
     const int64_t end = std::min(target, first + viewer.lineCount - 1);
     viewer.bottomLine = static_cast<uint16_t>(end - first + 1);

@@ -37,25 +37,27 @@ public:
     virtual ~RecordingCount() = default;
     // On to the start of line `line`; false at the end of the file or when a
     // read failed. With recordLast false the start of `line` itself is not
-    // kept: no window holds that line yet.
+    // kept: no window holds that line yet. A count that looks for a text
+    // stops earlier at the line its first match lies in (the counter's
+    // stoppedAtMatch() says so).
     bool CountTo(int64_t line, bool recordLast = true);
     // Keeps the start of the line the count stands at now.
     void RecordCurrentLine();
-    // What RecordCurrentLine does at line `line`, for a count that passes it
-    // by: possible only where the tables keep no start (false, nothing done,
-    // where they keep one).
-    static bool PassLine(int64_t line);
-    // The count will go on at least until lines up to `lastLine` have been
-    // indexed: it passes the far lines the table drops by then without a stop
-    // (0: stops at every far line of the present spacing).
-    void SkipFarLinesBefore(int64_t lastLine);
+    // The count goes on until it has indexed lines up to `target` or to the
+    // end of the file, whichever comes first: it passes without a stop the
+    // far lines the table drops by then. Without a target (0) it is sure only
+    // of the lines it knows of before the first match of a text it looks for.
+    void IndexesAtLeastTo(int64_t target) { target_ = target; }
 
 protected:
     virtual void OnBlocksRead() {}
 
 private:
-    uint64_t blocksSeen_ = 0;
-    int64_t farSpacing_ = 0;  // stops only at far lines of this spacing, when wider
+    // The spacing the far-line table will at least have when the count ends.
+    int64_t SpacingAtTheEnd() const;
+
+    uint64_t progressSeen_ = 0;
+    int64_t target_ = 0;
 };
 
 // A window ending at `lastLine` has been indexed (or passed over as if it had):

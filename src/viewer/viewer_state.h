@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lines/line_rules.h"
 #include "platform/dos_files.h"
 #include "viewer/stepping.h"
 
@@ -13,7 +14,6 @@ namespace lorvan {
 
 constexpr int kWindowBytes = 20480;
 constexpr int kMaxLines = 230;
-constexpr int kLineChars = 80;
 constexpr int kPageLines = 23;
 constexpr int kCheckpoints = 1000;
 // The page arithmetic of the reloads. PgUp goes back two pages, and a reload
@@ -33,20 +33,14 @@ constexpr int kWindowSlack = 64;
 constexpr int64_t kCheckpointedLines = int64_t{kPageLines} * kCheckpoints;
 // The last bottom line the window from checkpoint 1000 holds.
 constexpr int64_t kLastCheckpointedBottom = kCheckpointedLines + kMaxLines - 1;
-// The two line-end bytes.
-constexpr uint8_t kLf = 10;
-constexpr uint8_t kCr = 13;
 constexpr int kFarLineEntries = 4096;
 
 // Start offsets of lines beyond the checkpoints: entry j is the line
 // 23,000 + spacing x (j + 1), 0 while not seen. When a line past the last
 // entry is indexed the spacing doubles and every second entry is kept.
-// A count that passes far lines without reading them may keep an entry as
-// the start of a line some lines before its own, counted out afterwards.
 struct FarLineTable {
     int64_t spacing = kPageLines;
     int64_t offsets[kFarLineEntries]{};
-    uint16_t linesBefore[kFarLineEntries]{};  // entry j's offset is that many lines before its line
 };
 
 struct LineEntry {

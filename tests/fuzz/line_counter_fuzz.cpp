@@ -23,7 +23,7 @@ using namespace lorvan;
 namespace {
 
 constexpr size_t kMaxInput = 4 * kWindowBytes;
-constexpr CountKernel kKernels[] = {CountKernel::Scalar, CountKernel::Sse2, CountKernel::Avx2};
+constexpr VectorKind kKernels[] = {VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2};
 
 // Random bytes seldom make the text the counter's short ways are for: an
 // input whose first byte is odd is read as lines instead, each further byte a

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "search/caseless_finder.h"
+#include "lines/caseless_finder.h"
 #include "search/match_scan.h"
 #include "unit/scan_reference.h"
 #include "viewer/viewer_state.h"
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<uint8_t[]> range(new uint8_t[size ? size : 1]);
     if (size) std::memcpy(range.get(), data, size);
     const int64_t expected = test::ReferenceFind(range.get(), size, text);
-    for (FinderKind kind : {FinderKind::kScalar, FinderKind::kSse2, FinderKind::kAvx2, FinderKind::kBest}) {
-        if (!FinderKindAvailable(kind)) continue;
+    for (VectorKind kind : {VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2, VectorKind::Best}) {
+        if (!VectorKindRuns(kind)) continue;
         if (CaselessFinder(text, kind).Find(range.get(), size) != expected) std::abort();
     }
 

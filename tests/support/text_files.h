@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,30 @@ inline std::string NumberedLines(int count, std::string_view prefix = "Regel ", 
         text += "\r\n";
     }
     return text;
+}
+
+// Bytes built to trip a line counter: text of every length around the cuts
+// at 80 and 160 characters and of several hundred, control and high bytes
+// (0x8A and 0x8D look like line ends to a careless compare), runs of up to
+// six line-end bytes in every mix, and files that end in text or in a line end.
+inline std::string TrickyBytes(uint64_t seed, size_t approxBytes) {
+    std::mt19937_64 rng(seed);
+    const char others[] = {'\0', '\t', '\x1a', '\x0b', '\x0c', '\x8a', '\x8d', '\xff', '\x0e'};
+    std::string s;
+    while (s.size() < approxBytes) {
+        const int roll = static_cast<int>(rng() % 10);
+        const int text = roll < 4   ? static_cast<int>(rng() % 20)
+                         : roll < 7 ? 78 + static_cast<int>(rng() % 5)
+                         : roll < 9 ? 158 + static_cast<int>(rng() % 5)
+                                    : static_cast<int>(rng() % 700);
+        for (int i = 0; i < text; ++i) {
+            s += rng() % 16 == 0 ? others[rng() % std::size(others)] : static_cast<char>(32 + rng() % 95);
+        }
+        const int run = static_cast<int>(rng() % 7);
+        for (int i = 0; i < run; ++i) s += rng() % 2 ? '\r' : '\n';
+    }
+    if (rng() % 2) s.resize(s.size() - rng() % std::min<size_t>(s.size(), 50));
+    return s;
 }
 
 // One screen line of a file.

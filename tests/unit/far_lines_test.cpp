@@ -8,7 +8,6 @@
 #include <string>
 
 #include "support/faulty_files.h"
-#include "support/small_survey.h"
 #include "support/viewer_driver.h"
 #include "viewer/far_lines.h"
 #include "viewer/go_to_line.h"
@@ -42,47 +41,6 @@ TEST_F(FarLinesTest, DoublingTheSpacingKeepsEveryLineOfTheWiderOne) {
     NoteLinesIndexed(23000 + 23 * 4096 * 16);
     EXPECT_EQ(23 * 16, viewer.farLines.spacing);
     EXPECT_EQ((23000 + 368) * 7, viewer.farLines.offsets[0]);
-}
-
-// A count that passed the far lines without reading them kept each as the
-// start of a line a few lines before it: such entries move with the
-// spacing, lead LocateLine to the line, give way to the line's own start and
-// are counted out to it, by the survey's threads or alone.
-TEST_F(FarLinesTest, AnEntryKeptAsAnEarlierLinesStartIsCountedOutToItsOwn) {
-    Start(NumberedLines(130000));
-    for (const int threads : {0, 3}) {
-        SCOPED_TRACE(threads);
-        const SmallSurvey survey(4096, 5, threads);
-        ResetFarLines();
-        NoteLinesIndexed(kReach);
-        for (int64_t line = 23023; line <= kReach; line += 23) {
-            const int before = static_cast<int>(line % 7);
-            RecordFarLineAfter(line, Offset(line - before), before);
-        }
-        RecordFarLine(23046 * 3, Offset(23046 * 3));  // its own start replaces the earlier line's
-        for (const int64_t line : {int64_t{23046}, int64_t{23046 + 10}, int64_t{23046 * 3}, kReach - 1}) {
-            int64_t offset = -1;
-            ASSERT_TRUE(LocateLine(line, offset)) << line;
-            EXPECT_EQ(Offset(line), offset) << line;
-        }
-        NoteLinesIndexed(kReach + 1);
-        ResolveFarLines();
-        for (int j = 0; j < 4096; ++j) {
-            const int64_t expected = j < 2048 ? Offset(23000 + 46 * (j + 1)) : 0;
-            ASSERT_EQ(expected, viewer.farLines.offsets[j]) << "entry " << j;
-            ASSERT_EQ(0, viewer.farLines.linesBefore[j]) << "entry " << j;
-        }
-    }
-    // An entry whose count meets a failing read is forgotten; one known is kept.
-    ResetFarLines();
-    RecordFarLineAfter(23023, Offset(23020), 3);
-    RecordFarLine(23046, Offset(23046));
-    const FaultScope faults;
-    Faults().fails = [](FileOp op, uint64_t) { return op == FileOp::Read; };
-    ResolveFarLines();
-    EXPECT_EQ(0, viewer.farLines.offsets[0]);
-    EXPECT_EQ(0, viewer.farLines.linesBefore[0]);
-    EXPECT_EQ(Offset(23046), viewer.farLines.offsets[1]);
 }
 
 TEST_F(FarLinesTest, AFileWithinTheCheckpointsLeavesTheTableEmpty) {

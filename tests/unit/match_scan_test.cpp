@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/scripted_backend.h"
 #include "scan_reference.h"
-#include "search/caseless_finder.h"
+#include "lines/caseless_finder.h"
 #include "search/match_scan.h"
 #include "support/scenario.h"
 #include "viewer/text_window.h"
@@ -268,17 +268,17 @@ TEST_F(ScanWindowTest, LineOfPositionAgreesWithAWalkOverTheTable) {
 }
 
 // The block finder, each way of it.
-class FinderTest : public ::testing::TestWithParam<FinderKind> {
+class FinderTest : public ::testing::TestWithParam<VectorKind> {
 protected:
     void SetUp() override {
-        if (!FinderKindAvailable(GetParam())) GTEST_SKIP() << "this processor cannot run it";
+        if (!VectorKindRuns(GetParam())) GTEST_SKIP() << "this processor cannot run it";
     }
     // `bytes` placed against the guard page, searched with the kind under test.
     int64_t Find(const std::string& text, const uint8_t* bytes, size_t size) {
         uint8_t* range = guard.End() - size;
         if (range != bytes) std::memmove(range, bytes, size);
         const CaselessFinder finder(text, GetParam());
-        if (GetParam() != FinderKind::kBest) {
+        if (GetParam() != VectorKind::Best) {
             EXPECT_EQ(GetParam(), finder.kind());
         }
         return finder.Find(range, size);
@@ -426,15 +426,15 @@ TEST_P(FinderTest, AgreesWithTheReferenceOnRandomRanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, FinderTest,
-                         ::testing::Values(FinderKind::kScalar, FinderKind::kSse2, FinderKind::kAvx2,
-                                           FinderKind::kBest),
-                         [](const ::testing::TestParamInfo<FinderKind>& info) {
+                         ::testing::Values(VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2,
+                                           VectorKind::Best),
+                         [](const ::testing::TestParamInfo<VectorKind>& info) {
                              switch (info.param) {
-                                 case FinderKind::kScalar:
+                                 case VectorKind::Scalar:
                                      return std::string("Scalar");
-                                 case FinderKind::kSse2:
+                                 case VectorKind::Sse2:
                                      return std::string("Sse2");
-                                 case FinderKind::kAvx2:
+                                 case VectorKind::Avx2:
                                      return std::string("Avx2");
                                  default:
                                      return std::string("Best");

@@ -1,0 +1,96 @@
+#include "lines/line_cursor.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace lorvan {
+
+bool LineCursor::Begin(const TallyOrder& order, int64_t origin, const LineCarry& carry, int segmentBytes,
+                       uint8_t* storage, int storageBytes) {
+    End();
+    if (!pool_.Begin(order, origin, segmentBytes, storage, storageBytes)) return false;
+    active_ = true;
+    broken_ = false;
+    origin_ = origin;
+    segmentBytes_ = segmentBytes;
+    joined_ = released_ = 0;
+    joinedEnd_ = origin;
+    joinedCarry_ = carry;
+    match_ = -1;
+    return true;
+}
+
+void LineCursor::End() {
+    if (!active_) return;
+    active_ = false;
+    pool_.End();
+}
+
+bool LineCursor::JoinNext() {
+    const int64_t k = joined_;
+    // The ring holds `depth` tallies: the oldest goes before one more comes.
+    if (k >= released_ + pool_.depth()) pool_.Release(released_++);
+    const SegmentTally& tally = pool_.Take(k);
+    const LineCarry in = joinedCarry_;
+    LineCarry out;
+    if (!JoinTally(tally, in, out)) {
+        // The count goes on by itself from here; the queue ends with End.
+        broken_ = true;
+        return false;
+    }
+    startOf_[k % pool_.depth()] = in;
+    joinedCarry_ = out;
+    joinedEnd_ = tally.end;
+    if (match_ < 0) match_ = tally.match;
+    ++joined_;
+    return true;
+}
+
+bool LineCursor::Jump(int64_t readEnd, int64_t targetLine, int64_t targetOffset, int64_t matchSlack, int64_t& at,
+                      LineCarry& carry) {
+    if (!active_ || broken_ || readEnd < origin_) return false;
+    const int64_t segments = pool_.segments();
+    // The segment that holds the count's read end, and every one before it,
+    // joined; those behind the count are released.
+    const int64_t holding = std::min((readEnd - origin_) / segmentBytes_, segments);
+    while (joined_ <= holding && joined_ < segments) {
+        if (!JoinNext()) return false;
+    }
+    while (released_ < joined_ && SegmentStart(released_ + 1) <= readEnd) pool_.Release(released_++);
+    // The farthest place in the joined segments before the stop, and then in
+    // those the threads have finished meanwhile.
+    bool found = false;
+    for (int64_t k = released_; k < segments; ++k) {
+        if (k == joined_) {
+            // One the threads have finished meanwhile, while the ring has room.
+            if (k >= released_ + pool_.depth() || !pool_.Done(k) || !JoinNext()) break;
+        }
+        const SegmentTally& tally = pool_.Taken(k);
+        const LineCarry& in = startOf_[k % pool_.depth()];
+        const int64_t stopOffset = match_ >= 0 ? std::min(targetOffset, match_ + matchSlack) : targetOffset;
+        LineCarry out;
+        if (JoinTally(tally, in, out) && tally.end > readEnd && out.line < targetLine && tally.end < stopOffset) {
+            at = tally.end;
+            carry = out;
+            found = true;
+            continue;
+        }
+        // The stop lies in this segment: its last mark before the stop.
+        for (int m = tally.marks - 1; m >= 0; --m) {
+            const int64_t offset = MarkOffset(tally, m);
+            if (offset <= readEnd) break;
+            LineCarry c;
+            if (offset < stopOffset && MarkCarry(tally, m, in, c) && c.line < targetLine) {
+                at = offset;
+                carry = c;
+                found = true;
+                break;
+            }
+        }
+        break;
+    }
+    assert(!found || at > readEnd);  // a jump always goes forward
+    return found;
+}
+
+}  // namespace lorvan

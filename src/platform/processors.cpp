@@ -1,0 +1,103 @@
+// POSIX: the affinity mask (sched_getaffinity) and, on Linux, the CPU quota of
+// the process's control group and of each group above it (cgroup v2
+// cpu.max, or v1 cpu.cfs_quota_us over cpu.cfs_period_us).
+#include "platform/processors.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace lorvan {
+
+namespace {
+
+// The text of a small file, or "" when it cannot be read.
+std::string SmallFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    char text[4096];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    return got > 0 ? std::string(text, static_cast<size_t>(got)) : "";
+}
+
+int AffinityProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+// Processors a quota of `quota` microseconds every `period` allows, rounded up.
+int QuotaProcessors(long long quota, long long period) {
+    if (quota <= 0 || period <= 0) return 0;
+    return static_cast<int>(std::max<long long>(1, (quota + period - 1) / period));
+}
+
+// The lowest quota of the group `path` (under `root`) and the groups above it; 0: none.
+int GroupQuota(const std::string& root, std::string path, bool v2) {
+    int lowest = 0;
+    for (;;) {
+        const std::string dir = root + path;
+        int allowed = 0;
+        if (v2) {
+            const std::string max = SmallFile(dir + "/cpu.max");
+            long long quota = 0, period = 0;
+            if (std::sscanf(max.c_str(), "%lld %lld", &quota, &period) == 2) allowed = QuotaProcessors(quota, period);
+        } else {
+            const long long quota = std::atoll(SmallFile(dir + "/cpu.cfs_quota_us").c_str());
+            const long long period = std::atoll(SmallFile(dir + "/cpu.cfs_period_us").c_str());
+            allowed = QuotaProcessors(quota, period);
+        }
+        if (allowed > 0) lowest = lowest > 0 ? std::min(lowest, allowed) : allowed;
+        const size_t slash = path.find_last_of('/');
+        if (path.empty() || slash == std::string::npos) return lowest;
+        path.resize(slash);
+    }
+}
+
+// The quota of the process's control group, 0 when none is set or known.
+int CgroupProcessors() {
+    const std::string groups = SmallFile("/proc/self/cgroup");
+    int lowest = 0;
+    for (size_t at = 0; at < groups.size();) {
+        size_t end = groups.find('\n', at);
+        if (end == std::string::npos) end = groups.size();
+        const std::string entry = groups.substr(at, end - at);
+        at = end + 1;
+        // "hierarchy:controllers:path"; v2 has hierarchy 0 and no controllers.
+        const size_t first = entry.find(':'), second = entry.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        const std::string controllers = entry.substr(first + 1, second - first - 1);
+        std::string path = entry.substr(second + 1);
+        if (path == "/") path.clear();
+        int allowed = 0;
+        if (controllers.empty()) {
+            allowed = GroupQuota("/sys/fs/cgroup", path, true);
+        } else if (("," + controllers + ",").find(",cpu,") != std::string::npos) {
+            allowed = GroupQuota("/sys/fs/cgroup/" + controllers, path, false);
+            if (allowed == 0) allowed = GroupQuota("/sys/fs/cgroup/cpu", path, false);
+        }
+        if (allowed > 0) lowest = lowest > 0 ? std::min(lowest, allowed) : allowed;
+    }
+    return lowest;
+}
+
+}  // namespace
+
+int UsableProcessors() {
+    const int affinity = AffinityProcessors();
+    const int quota = CgroupProcessors();
+    return quota > 0 ? std::min(affinity, quota) : affinity;
+}
+
+}  // namespace lorvan
