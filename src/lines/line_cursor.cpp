@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/file_services.h"
+
 namespace lorvan {
 
 bool LineCursor::Begin(const TallyOrder& order, int64_t origin, const LineCarry& carry, int segmentBytes,
@@ -11,6 +13,8 @@ bool LineCursor::Begin(const TallyOrder& order, int64_t origin, const LineCarry&
     if (!pool_.Begin(order, origin, segmentBytes, storage, storageBytes)) return false;
     active_ = true;
     broken_ = false;
+    services_ = order.view.services;
+    fd_ = order.view.fd;
     origin_ = origin;
     segmentBytes_ = segmentBytes;
     joined_ = released_ = 0;
@@ -33,7 +37,11 @@ bool LineCursor::JoinNext() {
     const SegmentTally& tally = pool_.Take(k);
     const LineCarry in = joinedCarry_;
     LineCarry out;
-    if (!JoinTally(tally, in, out)) {
+    // A file that shrank since the thread read it ends before the tally: the
+    // count finds its end for itself.
+    FileFacts facts;
+    const bool shrank = services_ && services_->Facts(fd_, facts) == 0 && facts.size < tally.end;
+    if (shrank || !JoinTally(tally, in, out)) {
         // The count goes on by itself from here; the queue ends with End.
         broken_ = true;
         return false;

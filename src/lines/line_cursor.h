@@ -6,7 +6,8 @@
 // progress. A tally that cannot be joined (a read that failed or came up
 // short in a thread, a run of line ends the tally could not settle) ends
 // what it offers: the count goes on by itself and finds for itself what the
-// thread met.
+// thread met. So does a file that shrank under the threads: its size is
+// asked before each tally is taken in.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,8 @@ private:
     int64_t SegmentStart(int64_t k) const { return origin_ + k * segmentBytes_; }
 
     CountPool& pool_;
+    FileServices* services_ = nullptr;  // the count's, to ask the file's size
+    int fd_ = -1;
     bool active_ = false;
     bool broken_ = false;  // a tally could not be joined: nothing more is offered
     int64_t origin_ = 0;

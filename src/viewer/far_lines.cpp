@@ -102,6 +102,25 @@ void RecordWindowFarLines() {
     }
 }
 
+void ForgetFarLinesFrom(int64_t end) {
+    FarLineTable& table = viewer.farLines;
+    // The highest line still known to start in the file.
+    int64_t known = std::min<int64_t>(viewer.farthestLineSeen, std::max<int64_t>(viewer.highestLineSeen, 0));
+    for (int j = 0; j < kFarLineEntries; ++j) {
+        if (table.offsets[j] == 0) continue;
+        if (table.offsets[j] >= end) {
+            std::fill(table.offsets + j, table.offsets + kFarLineEntries, 0);
+            break;
+        }
+        known = std::max(known, kCheckpointedLines + table.spacing * (j + 1));
+    }
+    viewer.farthestLineSeen = std::min(viewer.farthestLineSeen, known);
+    if (viewer.endWindowOffset >= end) {
+        viewer.endWindowOffset = -1;
+        viewer.endWindowFirstLine = 0;
+    }
+}
+
 bool LocateLine(int64_t line, int64_t& offset) {
     if (line <= 1) {
         offset = 0;

@@ -22,6 +22,10 @@ int64_t NextFarLine(int64_t line, int64_t spacing = 0);
 int64_t SpacingAfterIndexing(int64_t lastLine);
 // Notes the lines of the window just indexed and keeps its far lines.
 void RecordWindowFarLines();
+// The file ends at `end` now: far lines from the first one that starts there
+// on are forgotten, as are the lines seen beyond the last one kept and the
+// end window when it lay beyond.
+void ForgetFarLinesFrom(int64_t end);
 
 // Where line `line` (a line some window has indexed) starts: from the window,
 // a checkpoint or a far line, counting forward from the nearest known start.

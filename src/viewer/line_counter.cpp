@@ -1,6 +1,7 @@
 #include "viewer/line_counter.h"
 
 #include "platform/file_services.h"
+#include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
 
 namespace lorvan {
@@ -22,7 +23,7 @@ void LineCounter::Start(int64_t offset, int64_t line) {
 }
 
 bool LineCounter::Kept(bool result) {
-    if (count_.fileEnd() < viewer.fileSize) viewer.fileSize = count_.fileEnd();
+    if (count_.fileEnd() < viewer.fileSize) FileFoundShorter(count_.fileEnd());
     return result;
 }
 

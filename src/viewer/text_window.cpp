@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/console.h"
+#include "platform/file_services.h"
 #include "viewer/far_lines.h"
 #include "viewer/viewer_state.h"
 
@@ -96,7 +97,7 @@ bool LoadWindow(int64_t offset, bool& ok, int64_t firstLine, int minLines) {
         ok = false;
         return false;
     }
-    if (got < want) viewer.fileSize = offset + static_cast<int64_t>(got);
+    if (got < want) FileFoundShorter(offset + static_cast<int64_t>(got));
     // A window that no longer holds the lines the caller needs (the file shrank
     // under the viewer) is no better than a failed read.
     // A full window always holds 230 lines; only a short one needs counting.
@@ -161,6 +162,21 @@ std::string FormatFileDate(PackedDateTime time) {
     char text[32];
     std::snprintf(text, sizeof text, "%2d-%02d-%d", dt.day, dt.month, dt.year);
     return text;
+}
+
+void FileFoundShorter(int64_t end) {
+    // A read at or past the end says only that the file ends there or before.
+    FileFacts facts;
+    if (viewer.fileOpen && Files().Facts(viewer.viewedFile.fd, facts) == 0 && facts.size < end) end = facts.size;
+    if (end >= viewer.fileSize) return;
+    viewer.fileSize = end;
+    for (int k = 1; k <= kCheckpoints; ++k) {
+        if (viewer.checkpointTable[k] < end) continue;
+        std::fill(viewer.checkpointTable + k, std::end(viewer.checkpointTable), 0);
+        viewer.highestLineSeen = std::min<int64_t>(viewer.highestLineSeen, int64_t{kPageLines} * k - 1);
+        break;
+    }
+    ForgetFarLinesFrom(end);
 }
 
 bool WindowHoldsFileEnd() {

@@ -28,4 +28,10 @@ std::string FormatFileDate(PackedDateTime time);
 // Whether the window's last line ends at the end of the file.
 bool WindowHoldsFileEnd();
 
+// A read found the file ending at `end` (or earlier: at its present size,
+// when that is less): fileSize drops there, and the checkpoints and far
+// lines of lines that no longer start in the file are forgotten, with the
+// lines seen beyond them, so that later moves count them again.
+void FileFoundShorter(int64_t end);
+
 }  // namespace lorvan

@@ -99,7 +99,7 @@ ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>
     }
     ScenarioResult result;
     try {
-        options.fileServices = &Faults();
+        if (!options.fileServices) options.fileServices = &Faults();
         result.exitCode = RunLorvan(&backend, options);
     } catch (const ScriptExhausted&) {
         result.scriptExhausted = true;

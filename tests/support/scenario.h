@@ -91,6 +91,7 @@ struct BackendProbes {
     BackendProbe onFrame;     // each frame that would reach the terminal
     BackendProbe onBusyTick;  // each time the screen may be shown while busy
 };
+// The options' file services, when given, stand in for the test's faulting ones.
 ScenarioResult RunScenario(const std::string& dir, const std::vector<ScriptStep>& script,
                            const BackendProbes& probes, uint8_t videoMode = 3, ProgramOptions options = {});
 
