@@ -1,6 +1,7 @@
 // The real lorvan binary in a pseudo-terminal under libvterm: what a person
 // sees (glyphs, colours, the screen after resizes), how it ends (exit codes,
 // the terminal given back) and that keys arrive as the PC keys they stand for.
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -1107,6 +1108,29 @@ TEST_F(LorvanTerminal, CtrlZDuringASearchAndFgGoesOn) {
     session.Press(Key::kEscape);  // stops the search
     ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
     QuitUnderTheShell();
+}
+
+// With no room for a thread's stack (the address space limited, as ulimit -v
+// does; a limit on processes would not bind root), End and a search count
+// the large catalog without the threads that would count ahead, and show
+// its end as they do with them; the program quits as always.
+TEST_F(LorvanTerminal, WithoutRoomForThreadsTheCountGoesOnAlone) {
+    const int64_t lines = WriteLargeCatalog(dir);
+    LaunchOptions options = Lorvan(dir);
+    options.limits = {{RLIMIT_AS, 24ul << 20}};
+    ASSERT_TRUE(Launched(session, options));
+    session.Press(Key::kEnd);
+    ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == std::to_string(lines); }, 60.0))
+        << session.ScreenText();
+    EXPECT_TRUE(session.RowText(24).starts_with(std::string("Laatste regel: ") + kLastLineText)) << session.ScreenText();
+    session.Press(Key::kHome);
+    ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "23"; }, kTimeout)) << session.ScreenText();
+    ASSERT_TRUE(Searching(session, kLastLineText));
+    ASSERT_TRUE(session.WaitForText(25, kNextHitQuestion, 60.0)) << session.ScreenText();
+    EXPECT_EQ(std::to_string(lines), TitleNumber(session));
+    session.Press(Key::kEscape);
+    ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
+    QuitNormally(session);
 }
 
 }  // namespace

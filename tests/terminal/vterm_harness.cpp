@@ -1,5 +1,6 @@
 #include "terminal/vterm_harness.h"
 
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -69,6 +70,10 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);
     for (int sig : options.ignoredSignals) signal(sig, SIG_IGN);
+    for (const auto& [resource, value] : options.limits) {
+        const rlimit limit{value, value};
+        if (setrlimit(resource, &limit) != 0) _exit(125);
+    }
     execve(options.program.c_str(), argv, envp);
     _exit(127);
 }

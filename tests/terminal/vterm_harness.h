@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -28,6 +29,8 @@ struct LaunchOptions {
     int columns = 80;
     std::vector<std::string> environment;  // extra NAME=value entries, in place of ours
     std::vector<int> ignoredSignals;       // ignored when the program starts (as nohup does)
+    // Resource limits set when the program starts (as ulimit does): resource, value.
+    std::vector<std::pair<int, unsigned long>> limits;
 };
 
 struct Cell {
