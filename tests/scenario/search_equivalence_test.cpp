@@ -223,6 +223,44 @@ TEST(SearchEquivalence, TextsAtTheEdgesOfTheWindowsAreFoundInTheSameWindow) {
     }
 }
 
+// Lines of exactly 80 characters and CR LF, past the checkpoints' reach,
+// threads counting ahead in small segments: the text 1 to 40 lines into a
+// window of the run that the count passes over, which are lines the window
+// before it scans as its last, and just beyond them. Moving on in blocks
+// finds it in the window and on the page moving on window by window does.
+TEST(SearchEquivalence, EightyCharacterLinesWithTheTextEarlyInAWindowPassedOver) {
+    const std::string text = "ZOEKMIJ";
+    // The windows of a run from the top start at lines 1 + 183 j.
+    const int64_t window = 1 + 183 * 140;
+    for (const int into : {1, 2, 21, 39, 40, 45, 46, 47, 48}) {
+        std::string bytes;
+        for (int64_t line = 1; line <= 30000; ++line) {
+            std::string body(80, static_cast<char>('a' + line % 26));
+            if (line == window + into - 1) body.replace(30, text.size(), text);
+            bytes += body + "\r\n";
+        }
+        TempDir dir;
+        dir.Write("VORDANE.VDN", bytes);
+        std::vector<ScriptStep> script = Steps({Ch('z')}) + Text(text) + Steps({kEnter, kEnter}) + Quit();
+        SCOPED_TRACE("the text on line " + std::to_string(into) + " of a window passed over");
+        const std::vector<Moment> reference = RunSearchScript(dir.path(), script, MoveOneWindow, 131072);
+        const SmallSurvey survey(4096, 2, 3);
+        const std::vector<Moment> blocks = RunSearchScript(dir.path(), script, MoveInBlocks, 131072);
+        ASSERT_EQ(reference.size(), blocks.size());
+        // The first hit page shows the line of the text.
+        const auto hit = std::find_if(reference.begin(), reference.end(),
+                                      [](const Moment& m) { return ScreenText(m.cells, 25) == kHitQuestion; });
+        ASSERT_NE(reference.end(), hit);
+        EXPECT_GE(hit->bottomLineNumber, window + into - 1);
+        EXPECT_LE(hit->bottomLineNumber, window + into - 1 + 22);
+        for (size_t i = 0; i < reference.size(); ++i) {
+            ASSERT_TRUE(reference[i] == blocks[i]) << "wait " << i << ", title " << reference[i].bottomLineNumber
+                                                    << " vs " << blocks[i].bottomLineNumber << ", window "
+                                                    << reference[i].windowOffset << " vs " << blocks[i].windowOffset;
+        }
+    }
+}
+
 // Every occurrence (text caseless, not ending on the last two bytes): the
 // line it starts in and its column there.
 struct Occurrence {
