@@ -7,11 +7,16 @@
 // G to lines seen before and to a line near the end. With --search TEXT (a
 // text that stands only on the catalog's last line) the search is timed too,
 // next to grep -c -i -F and less searching for the same text, with a bare read
-// of the file (cat) beside End and the search.
-// Usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N] [--search TEXT]
+// of the file (cat) beside End and the search. For End and the search also the
+// CPU time of all of lorvan's threads, next to that of wc -l and grep. With
+// --pin N lorvan and every other program timed run on CPU N alone. The marks
+// differ with every core free, on one core and on a catalog of short lines.
+// Usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N] [--search TEXT] [--quick yes] [--pin N]
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +52,50 @@ double MillisecondsSince(Clock::time_point start) {
     std::exit(1);
 }
 
+// With --pin: the one CPU that lorvan and the other programs timed run on,
+// and the CPUs the driver keeps to itself, so that the emulator does not
+// take that CPU's time from them.
+int pinnedCpu = -1;
+cpu_set_t driverCpus;
+
+cpu_set_t OnlyCpu(int cpu) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    CPU_SET(cpu, &cpus);
+    return cpus;
+}
+
+void RunOn(const cpu_set_t& cpus) {
+    if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) Die(std::string("sched_setaffinity: ") + std::strerror(errno));
+}
+
+// In a child between fork and exec: on the pinned CPU, if there is one.
+void PinChild() {
+    if (pinnedCpu < 0) return;
+    const cpu_set_t cpus = OnlyCpu(pinnedCpu);
+    if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(126);
+}
+
+// Starts a program on the terminal. With --pin the driver forks it from the
+// pinned CPU, whose mask the child keeps, and goes back to its own CPUs.
+bool StartOnTerminal(TerminalSession& s, const LaunchOptions& options, std::string* error = nullptr) {
+    if (pinnedCpu < 0) return s.Start(options, error);
+    RunOn(OnlyCpu(pinnedCpu));
+    const bool started = s.Start(options, error);
+    RunOn(driverCpus);
+    cpu_set_t childCpus;
+    if (started && (sched_getaffinity(s.Pid(), sizeof childCpus, &childCpus) != 0 || CPU_COUNT(&childCpus) != 1 ||
+                    !CPU_ISSET(pinnedCpu, &childCpus))) {
+        Die(options.program + " is not pinned to CPU " + std::to_string(pinnedCpu));
+    }
+    return started;
+}
+
+// How the programs ran, for the headings.
+std::string CoresNote() {
+    return pinnedCpu < 0 ? "every core free" : "all programs pinned to CPU " + std::to_string(pinnedCpu);
+}
+
 // What the viewer must show of the catalog: its screen lines (80 characters
 // at most, CR LF and LF CR one line end), the first page and the last pages.
 constexpr int kPagesBack = 10;                       // PgUps timed going back from the end
@@ -55,33 +104,47 @@ struct CatalogFacts {
     int64_t bytes = 0;
     int64_t newlines = 0;     // what wc -l counts
     int64_t screenLines = 0;  // the number End must reach
+    bool shortLines = false;  // fewer than four bytes a line, line ends included
     std::vector<std::string> firstLines;  // lines 1..23 as shown
     std::vector<std::string> lastLines;   // the last kLastKept lines as shown, oldest first
-    std::map<int64_t, std::string> marked;  // kBeforeFar and every kMarkStride-th line as shown
+    std::map<int64_t, std::string> marked;  // the lines G goes to, as shown
 };
 
 // Lines whose text the driver keeps, for G: one the checkpoints reach (they
-// end at line 23,022) and a line every so often beyond.
+// end at line 23,022) and, of the lines every so often beyond, the one
+// halfway through the file and the last.
 constexpr int64_t kBeforeFar = 20'000;
 constexpr int64_t kMarkStride = 1 << 16;
+
+// A marked line halfway through the file, and one near its end.
+int64_t FarLine(int64_t screenLines) {
+    return std::max<int64_t>(kMarkStride, screenLines / 2 / kMarkStride * kMarkStride);
+}
+int64_t FarLine(const CatalogFacts& facts) { return FarLine(facts.screenLines); }
+int64_t NearEndLine(const CatalogFacts& facts) { return facts.marked.rbegin()->first; }
 
 struct Piece {
     int64_t start = 0;
     int length = 0;
 };
 
+// Reads the catalog once. What it keeps does not grow with the number of
+// lines but for the start of every 65,536th (16 bytes each, 256 KB for a
+// billion empty lines).
 CatalogFacts ScanCatalog(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) Die(path + ": " + std::strerror(errno));
     CatalogFacts facts;
-    std::vector<Piece> first, ring(kLastKept);
-    std::map<int64_t, Piece> marked;
+    std::vector<Piece> first, ring(kLastKept), strided;
+    Piece beforeFar;
+    size_t ringAt = 0;
     auto addPiece = [&](int64_t start, int length) {
-        if (first.size() < 23) first.push_back({start, length});
-        const int64_t number = facts.screenLines + 1;
-        if (number == kBeforeFar || number % kMarkStride == 0) marked[number] = {start, length};
-        ring[facts.screenLines % kLastKept] = {start, length};
-        ++facts.screenLines;
+        const int64_t number = ++facts.screenLines;
+        if (number <= 23) first.push_back({start, length});
+        if (number % kMarkStride == 0) strided.push_back({start, length});
+        if (number == kBeforeFar) beforeFar = {start, length};
+        ring[ringAt] = {start, length};
+        if (++ringAt == ring.size()) ringAt = 0;
     };
     std::vector<unsigned char> buffer(1 << 20);
     int64_t offset = 0, start = 0;
@@ -118,6 +181,7 @@ CatalogFacts ScanCatalog(const std::string& path) {
     }
     if (column > 0) addPiece(start, column);
     facts.bytes = offset;
+    facts.shortLines = facts.bytes < 4 * facts.screenLines;
     auto shown = [&](const Piece& p) {
         std::string raw(static_cast<size_t>(p.length), '\0'), text;
         if (pread(fd, raw.data(), raw.size(), p.start) != static_cast<ssize_t>(raw.size())) Die(path + ": short read");
@@ -128,10 +192,14 @@ CatalogFacts ScanCatalog(const std::string& path) {
         return text;
     };
     for (const Piece& p : first) facts.firstLines.push_back(shown(p));
-    for (const auto& [number, p] : marked) facts.marked[number] = shown(p);
-    const int64_t kept = std::min<int64_t>(facts.screenLines, kLastKept);
-    for (int64_t n = facts.screenLines - kept; n < facts.screenLines; ++n) {
-        facts.lastLines.push_back(shown(ring[n % kLastKept]));
+    if (facts.screenLines >= kBeforeFar) facts.marked[kBeforeFar] = shown(beforeFar);
+    for (const int64_t n : {FarLine(facts.screenLines), facts.screenLines / kMarkStride * kMarkStride}) {
+        if (n >= kMarkStride && n <= facts.screenLines) facts.marked[n] = shown(strided[n / kMarkStride - 1]);
+    }
+    // The ring's oldest line is the one it would overwrite next.
+    const size_t kept = static_cast<size_t>(std::min<int64_t>(facts.screenLines, kLastKept));
+    for (size_t k = 0; k < kept; ++k) {
+        facts.lastLines.push_back(shown(ring[(ringAt + ring.size() - kept + k) % ring.size()]));
     }
     close(fd);
     return facts;
@@ -167,13 +235,24 @@ std::string Trimmed(std::string text) {
 
 struct LorvanRun {
     double firstPage = 0, firstEnd = 0, endAgain = 0, home = 0, pageUpAtEnd = 0;
-    double pageUpWorst = 0;  // the slowest of the PgUps going back from the end
+    double firstEndCpu = 0;      // CPU time of all threads during End the first time
+    int threads = 0;             // the process's threads when End's page showed
+    const char* cpuSource = "";  // where that CPU time came from
+    double pageUpWorst = 0;      // the slowest of the PgUps going back from the end
     long peakKb = 0;
     double idleCpuMs = 0;       // CPU time used during a second of waiting for a key
     double escToQuestion = 0;   // ESC until the quit question is on row 25
     double goToBefore = 0;      // G to a line the checkpoints reach, after End walked the file
     double goToFar = 0;         // G to a line far past them, after End walked the file
 };
+
+// User and system CPU time of a child that ended, in milliseconds.
+double CpuMilliseconds(const rusage& usage) {
+    auto ms = [](const timeval& t) {
+        return 1e3 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_usec);
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // User and system CPU time of a process so far, in milliseconds.
 double CpuMilliseconds(pid_t pid) {
@@ -189,11 +268,55 @@ double CpuMilliseconds(pid_t pid) {
     return 1000.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// CPU time of all threads of a running process so far, in milliseconds, as
+// finely as the system tells it: the process's CPU clock (nanoseconds, threads
+// that ended included); else the time on CPU in each thread's schedstat
+// (nanoseconds); else the utime and stime of its stat (clock ticks). With
+// source, which of them it was.
+double ThreadsCpuMilliseconds(pid_t pid, const char** source = nullptr) {
+    clockid_t clock;
+    timespec used{};
+    if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &used) == 0) {
+        if (source) *source = "the process's CPU clock";
+        return 1e3 * static_cast<double>(used.tv_sec) + 1e-6 * static_cast<double>(used.tv_nsec);
+    }
+    std::error_code error;
+    long long nanoseconds = 0;
+    bool read = false;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        long long onCpu = 0;
+        if (in >> onCpu) {
+            nanoseconds += onCpu;
+            read = true;
+        }
+    }
+    if (source) *source = read ? "the schedstat of its threads" : "utime and stime of its stat";
+    return read ? 1e-6 * static_cast<double>(nanoseconds) : CpuMilliseconds(pid);
+}
+
+int ThreadCount(pid_t pid) {
+    std::error_code error;
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        (void)task;
+        ++count;
+    }
+    return count;
+}
+
 const std::string& NoText(int64_t n) { Die("no text kept for line " + std::to_string(n)); }
+
+// The number on the title: in columns 72-79, or with more than eight digits
+// ending in column 80.
+std::string TitleText(const TerminalSession& s, size_t digits) {
+    return digits <= 8 ? Trimmed(CellsText(s, 1, 72, 79)) : CellsText(s, 1, 81 - static_cast<int>(digits), 80);
+}
 
 // The page ends at line n: its number on the title, its text on the bottom row.
 bool PageEndsAt(const TerminalSession& s, const CatalogFacts& facts, int64_t n) {
-    if (Trimmed(CellsText(s, 1, 72, 79)) != std::to_string(n)) return false;
+    const std::string number = std::to_string(n);
+    if (TitleText(s, number.size()) != number) return false;
     const int64_t fromEnd = facts.screenLines - n;
     const auto mark = facts.marked.find(n);
     const std::string& bottom = n <= 23                                         ? facts.firstLines[n - 1]
@@ -204,7 +327,19 @@ bool PageEndsAt(const TerminalSession& s, const CatalogFacts& facts, int64_t n) 
     return s.RowText(24) == bottom && (n != 23 || s.RowText(2) == facts.firstLines[0]);
 }
 
-double TimeKey(TerminalSession& s, Key key, const CatalogFacts& facts, int64_t n, const char* what);
+// The first page with the key bar below it: with empty first lines the
+// rows alone do not show that the page was drawn.
+bool FirstPageShown(const TerminalSession& s, const CatalogFacts& facts) {
+    return PageEndsAt(s, facts, 23) && s.RowText(25).find("F1=informatie") != std::string::npos;
+}
+
+// The same for less: the first line on row 1 and its prompt on the last row.
+bool LessFirstPageShown(const TerminalSession& s, const CatalogFacts& facts) {
+    return s.RowText(1).starts_with(Trimmed(facts.firstLines[0])) && !Trimmed(s.RowText(s.Rows())).empty();
+}
+
+double TimeKey(TerminalSession& s, Key key, const CatalogFacts& facts, int64_t n, const char* what,
+               double* cpuMs = nullptr);
 
 // The number on the title line, or -1 while it shows none.
 int64_t TitleLine(const TerminalSession& s) {
@@ -222,20 +357,19 @@ double TimeGoTo(TerminalSession& s, const CatalogFacts& facts, int64_t n, const 
     return TimeKey(s, Key::kEnter, facts, n, what);
 }
 
-double TimeKey(TerminalSession& s, Key key, const CatalogFacts& facts, int64_t n, const char* what) {
+// The key's time until the page ending at line n shows; with cpuMs also the
+// CPU time of all the program's threads in between.
+double TimeKey(TerminalSession& s, Key key, const CatalogFacts& facts, int64_t n, const char* what, double* cpuMs) {
+    const double cpuBefore = cpuMs ? ThreadsCpuMilliseconds(s.Pid()) : 0;
     const Clock::time_point start = Clock::now();
     s.Press(key);
     if (!s.WaitUntil([&] { return PageEndsAt(s, facts, n); }, 600)) {
         Die(std::string(what) + ": the page ending at line " + std::to_string(n) + " never came:\n" + s.ScreenText());
     }
-    return MillisecondsSince(start);
+    const double ms = MillisecondsSince(start);
+    if (cpuMs) *cpuMs = ThreadsCpuMilliseconds(s.Pid()) - cpuBefore;
+    return ms;
 }
-
-// A marked line halfway through the file, and one near its end.
-int64_t FarLine(const CatalogFacts& facts) {
-    return std::max<int64_t>(kMarkStride, facts.screenLines / 2 / kMarkStride * kMarkStride);
-}
-int64_t NearEndLine(const CatalogFacts& facts) { return facts.marked.rbegin()->first; }
 
 // Starts lorvan and waits for its first page; how long that took.
 double StartLorvan(TerminalSession& s, const std::string& lorvan, const std::string& dir, const CatalogFacts& facts) {
@@ -244,8 +378,8 @@ double StartLorvan(TerminalSession& s, const std::string& lorvan, const std::str
     options.directory = dir;
     const Clock::time_point start = Clock::now();
     std::string error;
-    if (!s.Start(options, &error)) Die(error);
-    if (!s.WaitUntil([&] { return PageEndsAt(s, facts, 23) || !s.Running(); }, 60) || !s.Running()) {
+    if (!StartOnTerminal(s, options, &error)) Die(error);
+    if (!s.WaitUntil([&] { return FirstPageShown(s, facts) || !s.Running(); }, 60) || !s.Running()) {
         const std::optional<int> code = s.WaitForExit(0);
         Die("the first page never came" + (code ? " (exit code " + std::to_string(*code) + ")" : std::string()) +
             ":\n" + s.ScreenText());
@@ -265,7 +399,9 @@ LorvanRun RunLorvan(const std::string& lorvan, const std::string& dir, const Cat
     TerminalSession s;
     run.firstPage = StartLorvan(s, lorvan, dir, facts);
     const int64_t last = facts.screenLines;
-    run.firstEnd = TimeKey(s, Key::kEnd, facts, last, "End");
+    run.firstEnd = TimeKey(s, Key::kEnd, facts, last, "End", &run.firstEndCpu);
+    run.threads = ThreadCount(s.Pid());
+    ThreadsCpuMilliseconds(s.Pid(), &run.cpuSource);  // only for its source
     run.home = TimeKey(s, Key::kHome, facts, 23, "Home");
     run.endAgain = TimeKey(s, Key::kEnd, facts, last, "End again");
     run.pageUpAtEnd = TimeKey(s, Key::kPageUp, facts, last - 23, "PgUp");
@@ -375,10 +511,9 @@ LessRun RunLess(const std::string& less, const std::string& catalog, const Catal
     {
         TerminalSession s;
         options.arguments = {catalog};
-        const std::string firstText = Trimmed(facts.firstLines[0]);
         const Clock::time_point start = Clock::now();
-        if (!s.Start(options)) Die("cannot start less");
-        if (!s.WaitUntil([&] { return s.RowText(1).starts_with(firstText); }, 60)) {
+        if (!StartOnTerminal(s, options)) Die("cannot start less");
+        if (!s.WaitUntil([&] { return LessFirstPageShown(s, facts); }, 60)) {
             Die("less showed no first page:\n" + s.ScreenText());
         }
         run.firstPage = MillisecondsSince(start);
@@ -392,7 +527,7 @@ LessRun RunLess(const std::string& less, const std::string& catalog, const Catal
         // The number stands right-aligned in a column of 7 or more characters.
         const std::string number = std::to_string(facts.newlines) + " ";
         const Clock::time_point start = Clock::now();
-        if (!s.Start(options)) Die("cannot start less");
+        if (!StartOnTerminal(s, options)) Die("cannot start less");
         const bool atEnd = s.WaitUntil(
             [&] {
                 if (s.RowText(s.Rows()).find("(END)") == std::string::npos) return false;
@@ -415,6 +550,7 @@ LessRun RunLess(const std::string& less, const std::string& catalog, const Catal
 
 struct WcRun {
     double time = 0;
+    double cpu = 0;  // user and system time, in milliseconds
     long peakKb = 0;
     int64_t count = -1;
 };
@@ -426,6 +562,7 @@ WcRun RunWc(const std::string& wc, const std::string& catalog) {
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        PinChild();
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
@@ -441,6 +578,7 @@ WcRun RunWc(const std::string& wc, const std::string& catalog) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     run.time = MillisecondsSince(start);
+    run.cpu = CpuMilliseconds(usage);
     run.peakKb = usage.ru_maxrss;
     run.count = std::atoll(text.c_str());
     return run;
@@ -481,6 +619,23 @@ std::string Grouped(int64_t n) {
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// What End the first time and the search are held to against wc -l and grep:
+// with every core free, on one core (--pin), and on a catalog of short lines,
+// where either way they are to be no slower.
+struct Marks {
+    double endOfWc = 0, searchOfGrep = 0;
+    std::string end, search;
+};
+
+Marks MarksFor(const CatalogFacts& facts) {
+    if (facts.shortLines) return {1.0, 1.0, "End no slower than wc -l", "search no slower than grep"};
+    if (pinnedCpu >= 0) return {1.0, 0.6, "one core: no slower than wc -l", "one core: within 0.6x grep"};
+    return {0.5, 0.25, "every core free: within 0.5x wc -l", "every core free: within 0.25x grep"};
+}
+
+// The CPU time of all of lorvan's threads against the peer's user and system time.
+constexpr double kEndCpuOfWc = 1.2, kSearchCpuOfGrep = 0.8;
+
 // ---- The search for the last line's text, and the bare read ----
 
 // A program's run to its exit with its standard output collected (or sent to
@@ -488,6 +643,7 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 // bytes as the viewer does.
 struct ProgramRun {
     double time = 0;
+    double cpu = 0;  // user and system time, in milliseconds
     std::string output;
 };
 
@@ -501,6 +657,7 @@ ProgramRun RunToExit(const std::vector<std::string>& command, bool keepOutput) {
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        PinChild();
         const int sink = keepOutput ? out[1] : open("/dev/null", O_WRONLY);
         dup2(sink, 1);
         close(out[0]);
@@ -514,39 +671,51 @@ ProgramRun RunToExit(const std::vector<std::string>& command, bool keepOutput) {
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<size_t>(n));
     close(out[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     run.time = MillisecondsSince(start);
+    run.cpu = CpuMilliseconds(usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) Die(command[0] + " failed");
     return run;
 }
 
-// Z, the text, Enter: until the hit page shows the last line, the hit's.
-double TimeLorvanSearch(const std::string& lorvan, const std::string& dir, const CatalogFacts& facts,
-                        const std::string& text) {
+// Z, the text, Enter: until the hit page shows the last line, the hit's. The
+// time and the CPU time of all the program's threads in between.
+struct SearchRun {
+    double time = 0, cpu = 0;
+};
+
+SearchRun TimeLorvanSearch(const std::string& lorvan, const std::string& dir, const CatalogFacts& facts,
+                           const std::string& text) {
     TerminalSession s;
     LaunchOptions options;
     options.program = lorvan;
     options.directory = dir;
     std::string error;
-    if (!s.Start(options, &error)) Die(error);
-    if (!s.WaitUntil([&] { return PageEndsAt(s, facts, 23); }, 60)) Die("the first page never came:\n" + s.ScreenText());
+    if (!StartOnTerminal(s, options, &error)) Die(error);
+    if (!s.WaitUntil([&] { return FirstPageShown(s, facts); }, 60)) {
+        Die("the first page never came:\n" + s.ScreenText());
+    }
     s.Type("Z");
     // The prompt on row 25 shows the typed text before Enter is timed.
     s.Type(text);
     if (!s.WaitUntil([&] { return s.RowText(25).find(text) != std::string::npos; }, 10)) {
         Die("the search prompt did not take the text:\n" + s.ScreenText());
     }
+    SearchRun run;
+    const double cpuBefore = ThreadsCpuMilliseconds(s.Pid());
     const Clock::time_point start = Clock::now();
     s.Press(Key::kEnter);
     if (!s.WaitUntil([&] { return PageEndsAt(s, facts, facts.screenLines); }, 600)) {
         Die("the hit on the last line never showed:\n" + s.ScreenText());
     }
-    const double ms = MillisecondsSince(start);
+    run.time = MillisecondsSince(start);
+    run.cpu = ThreadsCpuMilliseconds(s.Pid()) - cpuBefore;
     s.Press(Key::kEscape);  // no further hit wanted
     s.Press(Key::kEscape);
     s.Type("j");
     s.WaitForExit(10);
-    return ms;
+    return run;
 }
 
 // less -i with the first page shown, then /TEXT Enter: until a text row shows
@@ -558,9 +727,8 @@ double TimeLessSearch(const std::string& less, const std::string& catalog, const
     options.program = less;
     options.environment = {"LESSHISTFILE=-"};
     options.arguments = {"-i", catalog};
-    const std::string firstText = Trimmed(facts.firstLines[0]);
-    if (!s.Start(options)) Die("cannot start less");
-    if (!s.WaitUntil([&] { return s.RowText(1).starts_with(firstText); }, 60)) {
+    if (!StartOnTerminal(s, options)) Die("cannot start less");
+    if (!s.WaitUntil([&] { return LessFirstPageShown(s, facts); }, 60)) {
         Die("less showed no first page:\n" + s.ScreenText());
     }
     s.Type("/" + text);
@@ -590,28 +758,40 @@ void ReportSearchAndRead(const std::string& lorvan, const std::string& dir, cons
                          const CatalogFacts& facts, const std::string& text, int runs, double firstEnd,
                          double wcTime) {
     const std::string less = FindInPath("less"), grep = FindInPath("grep"), cat = FindInPath("cat");
-    std::vector<double> search, grepTime, lessTime, catTime;
+    std::vector<double> search, searchCpu, grepTime, grepCpu, lessTime, catTime, catCpu;
     int64_t grepCount = -1;
     for (int r = 1; r <= runs; ++r) {
-        catTime.push_back(RunToExit({cat, catalog}, false).time);
+        const ProgramRun c = RunToExit({cat, catalog}, false);
+        catTime.push_back(c.time);
+        catCpu.push_back(c.cpu);
         const ProgramRun g = RunToExit({grep, "-c", "-i", "-F", text, catalog}, true);
         grepCount = std::atoll(g.output.c_str());
         grepTime.push_back(g.time);
-        search.push_back(TimeLorvanSearch(lorvan, dir, facts, text));
+        grepCpu.push_back(g.cpu);
+        const SearchRun z = TimeLorvanSearch(lorvan, dir, facts, text);
+        search.push_back(z.time);
+        searchCpu.push_back(z.cpu);
         lessTime.push_back(TimeLessSearch(less, catalog, facts, text));
-        std::fprintf(stderr, "search run %d: lorvan %s, grep -c -i -F %s, less %s, cat %s\n", r,
-                     Ms(search.back()).c_str(), Ms(grepTime.back()).c_str(), Ms(lessTime.back()).c_str(),
-                     Ms(catTime.back()).c_str());
+        std::fprintf(stderr, "search run %d: lorvan %s (CPU %s), grep -c -i -F %s (CPU %s), less %s, cat %s (CPU %s)\n",
+                     r, Ms(z.time).c_str(), Ms(z.cpu).c_str(), Ms(g.time).c_str(), Ms(g.cpu).c_str(),
+                     Ms(lessTime.back()).c_str(), Ms(c.time).c_str(), Ms(c.cpu).c_str());
     }
-    const double z = Median(search), g = Median(grepTime), l = Median(lessTime), c = Median(catTime);
-    std::printf("\nSearch for \"%s\" (on the last line only: grep -c -i -F counts %s): median of %d runs\n\n",
-                text.c_str(), Grouped(grepCount).c_str(), runs);
+    const double z = Median(search), zc = Median(searchCpu), g = Median(grepTime), gc = Median(grepCpu),
+                 l = Median(lessTime), c = Median(catTime), cc = Median(catCpu);
+    const Marks marks = MarksFor(facts);
+    std::printf("\nSearch for \"%s\" (on the last line only: grep -c -i -F counts %s): median of %d runs, %s\n\n",
+                text.c_str(), Grouped(grepCount).c_str(), runs, CoresNote().c_str());
     std::printf("| work | lorvan | reference | ratio | mark |\n|---|---|---|---|---|\n");
     std::printf("| search to the hit on the last line | %s | grep -c -i -F %s, less /TEXT %s | %.2fx grep, %.2fx less "
-                "| at most half of grep: %s |\n",
-                Ms(z).c_str(), Ms(g).c_str(), Ms(l).c_str(), z / g, z / l, Verdict(z <= g / 2));
-    std::printf("| bare read (cat > /dev/null) | | cat %s | End the first time %.2fx cat, wc -l %.2fx cat | |\n",
-                Ms(c).c_str(), firstEnd / c, wcTime / c);
+                "| %s: %s |\n",
+                Ms(z).c_str(), Ms(g).c_str(), Ms(l).c_str(), z / g, z / l, marks.search.c_str(),
+                Verdict(z <= marks.searchOfGrep * g));
+    std::printf(
+        "| CPU of the search (all threads) | %s | grep -c -i -F %s | %.2fx grep | CPU within %.1fx grep: %s |\n",
+        Ms(zc).c_str(), Ms(gc).c_str(), zc / gc, kSearchCpuOfGrep, Verdict(zc <= kSearchCpuOfGrep * gc));
+    std::printf(
+        "| bare read (cat > /dev/null) | | cat %s, CPU %s | End the first time %.2fx cat, wc -l %.2fx cat | |\n",
+        Ms(c).c_str(), Ms(cc).c_str(), firstEnd / c, wcTime / c);
 }
 
 }  // namespace
@@ -623,7 +803,7 @@ int main(int argc, char** argv) {
 #endif
     int runs = 3;
     bool quick = false;
-    std::string searchText;
+    std::string searchText, pin;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--search") searchText = argv[i + 1];
@@ -631,10 +811,26 @@ int main(int argc, char** argv) {
         else if (option == "--lorvan") lorvan = argv[i + 1];
         else if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--quick") quick = std::string(argv[i + 1]) == "yes";
+        else if (option == "--pin") pin = argv[i + 1];
         else Die("unknown option " + option);
     }
-    if (catalog.empty() || lorvan.empty()) {
-        Die("usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N] [--search TEXT] [--quick yes]");
+    if (catalog.empty() || lorvan.empty() ||
+        (!pin.empty() && pin.find_first_not_of("0123456789") != std::string::npos)) {
+        Die("usage: bench_driver --catalog FILE [--lorvan PATH] [--runs N] [--search TEXT] [--quick yes] [--pin CPU]");
+    }
+    if (!pin.empty()) {
+        // The driver keeps to the other CPUs it may use, if it may use any.
+        pinnedCpu = std::atoi(pin.c_str());
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+            Die(std::string("sched_getaffinity: ") + std::strerror(errno));
+        }
+        if (pinnedCpu >= CPU_SETSIZE || !CPU_ISSET(pinnedCpu, &allowed)) {
+            Die("--pin: the driver may not run on CPU " + pin);
+        }
+        driverCpus = allowed;
+        if (CPU_COUNT(&allowed) > 1) CPU_CLR(pinnedCpu, &driverCpus);
+        RunOn(driverCpus);
     }
     // Both are used from another working directory.
     catalog = std::filesystem::absolute(catalog).string();
@@ -657,30 +853,48 @@ int main(int argc, char** argv) {
         // Only End the first time against wc -l and the search against grep:
         // the figures to watch while the count is being made faster.
         const std::string grep = FindInPath("grep");
-        std::vector<double> ends, wcs, searches, greps;
+        std::vector<double> ends, endCpus, wcs, wcCpus, searches, searchCpus, greps, grepCpus;
         for (int r = 1; r <= runs; ++r) {
-            ends.push_back(RunLorvan(lorvan, dir, facts).firstEnd);
-            wcs.push_back(RunWc(wc, catalog).time);
+            const LorvanRun l = RunLorvan(lorvan, dir, facts);
+            ends.push_back(l.firstEnd);
+            endCpus.push_back(l.firstEndCpu);
+            const WcRun w = RunWc(wc, catalog);
+            wcs.push_back(w.time);
+            wcCpus.push_back(w.cpu);
+            std::string searchNote;
             if (!searchText.empty()) {
-                searches.push_back(TimeLorvanSearch(lorvan, dir, facts, searchText));
-                greps.push_back(RunToExit({grep, "-c", "-i", "-F", searchText, catalog}, true).time);
+                const SearchRun z = TimeLorvanSearch(lorvan, dir, facts, searchText);
+                searches.push_back(z.time);
+                searchCpus.push_back(z.cpu);
+                const ProgramRun g = RunToExit({grep, "-c", "-i", "-F", searchText, catalog}, true);
+                greps.push_back(g.time);
+                grepCpus.push_back(g.cpu);
+                searchNote = ", search " + Ms(z.time) + " (CPU " + Ms(z.cpu) + "), grep " + Ms(g.time) + " (CPU " +
+                             Ms(g.cpu) + ")";
             }
-            std::fprintf(stderr, "run %d: End %s, wc -l %s%s%s%s%s\n", r, Ms(ends.back()).c_str(),
-                         Ms(wcs.back()).c_str(), searches.empty() ? "" : ", search ",
-                         searches.empty() ? "" : Ms(searches.back()).c_str(), searches.empty() ? "" : ", grep ",
-                         greps.empty() ? "" : Ms(greps.back()).c_str());
+            std::fprintf(stderr, "run %d: End %s (CPU %s, %d thread%s, CPU from %s), wc -l %s (CPU %s)%s\n", r,
+                         Ms(l.firstEnd).c_str(), Ms(l.firstEndCpu).c_str(), l.threads, l.threads == 1 ? "" : "s",
+                         l.cpuSource, Ms(w.time).c_str(), Ms(w.cpu).c_str(), searchNote.c_str());
         }
-        std::printf("End the first time %s (%.2fx wc -l %s)", Ms(Median(ends)).c_str(), Median(ends) / Median(wcs),
-                    Ms(Median(wcs)).c_str());
+        const Marks marks = MarksFor(facts);
+        const double e = Median(ends), ec = Median(endCpus), w = Median(wcs), wcc = Median(wcCpus);
+        std::printf(
+            "End the first time %s (%.2fx wc -l %s; %s: %s), CPU %s (%.2fx wc -l %s; CPU within %.1fx wc -l: %s)",
+            Ms(e).c_str(), e / w, Ms(w).c_str(), marks.end.c_str(), Verdict(e <= marks.endOfWc * w), Ms(ec).c_str(),
+            ec / wcc, Ms(wcc).c_str(), kEndCpuOfWc, Verdict(ec <= kEndCpuOfWc * wcc));
         if (!searches.empty()) {
-            std::printf(", search %s (%.2fx grep %s)", Ms(Median(searches)).c_str(),
-                        Median(searches) / Median(greps), Ms(Median(greps)).c_str());
+            const double z = Median(searches), zc = Median(searchCpus), g = Median(greps), gc = Median(grepCpus);
+            std::printf(", search %s (%.2fx grep %s; %s: %s), CPU %s (%.2fx grep %s; CPU within %.1fx grep: %s)",
+                        Ms(z).c_str(), z / g, Ms(g).c_str(), marks.search.c_str(), Verdict(z <= marks.searchOfGrep * g),
+                        Ms(zc).c_str(), zc / gc, Ms(gc).c_str(), kSearchCpuOfGrep,
+                        Verdict(zc <= kSearchCpuOfGrep * gc));
         }
-        std::printf("; medians of %d runs\n", runs);
+        std::printf("; medians of %d runs, %s\n", runs, CoresNote().c_str());
         return 0;
     }
 
-    std::vector<double> first, firstEnd, endAgain, home, pageUp, pageUpBack, lessFirst, lessEnd, wcTime, escape;
+    std::vector<double> first, firstEnd, firstEndCpu, endAgain, home, pageUp, pageUpBack, lessFirst, lessEnd, wcTime,
+        wcCpu, escape;
     std::vector<double> goToBefore, goToFar, goToNearEnd, endRatio;
     constexpr int kSpeeds[] = {1, 50, 100};
     constexpr double kScrollSeconds[] = {4.0, 3.0, 1.0};
@@ -688,6 +902,7 @@ int main(int argc, char** argv) {
     int64_t scrollSkipped[3] = {}, scrollLines[3] = {};
     double idleCpu = 0;
     long lorvanKb = 0, lessKb = 0, wcKb = 0;
+    std::vector<long> overLess;  // lorvan's peak memory less that of less, each run
     int64_t wcCount = -1;
     for (int r = 1; r <= runs; ++r) {
         const LorvanRun l = RunLorvan(lorvan, dir, facts);
@@ -716,14 +931,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run %d: G %s / %s after End, G near the end %s fresh; R%s\n", r, Ms(l.goToBefore).c_str(),
                      Ms(l.goToFar).c_str(), Ms(nearEnd).c_str(), scrolls.c_str());
         std::fprintf(stderr,
-                     "run %d: first page %s, End %s, Home %s, End again %s, PgUp %s (back: worst %s), %ld kB; "
-                     "less %s / %s, %ld kB; wc -l %s\n",
-                     r, Ms(l.firstPage).c_str(), Ms(l.firstEnd).c_str(), Ms(l.home).c_str(), Ms(l.endAgain).c_str(),
+                     "run %d: first page %s, End %s (CPU %s, %d thread%s, CPU from %s), Home %s, End again %s, PgUp %s "
+                     "(back: worst %s), %ld kB; less %s / %s, %ld kB; wc -l %s (CPU %s)\n",
+                     r, Ms(l.firstPage).c_str(), Ms(l.firstEnd).c_str(), Ms(l.firstEndCpu).c_str(), l.threads,
+                     l.threads == 1 ? "" : "s", l.cpuSource, Ms(l.home).c_str(), Ms(l.endAgain).c_str(),
                      Ms(l.pageUpAtEnd).c_str(), Ms(l.pageUpWorst).c_str(), l.peakKb, Ms(s.firstPage).c_str(),
-                     Ms(s.toEnd).c_str(), s.peakKb,
-                     Ms(w.time).c_str());
+                     Ms(s.toEnd).c_str(), s.peakKb, Ms(w.time).c_str(), Ms(w.cpu).c_str());
         first.push_back(l.firstPage);
         firstEnd.push_back(l.firstEnd);
+        firstEndCpu.push_back(l.firstEndCpu);
+        wcCpu.push_back(w.cpu);
+        overLess.push_back(l.peakKb - s.peakKb);
         endAgain.push_back(l.endAgain);
         home.push_back(l.home);
         pageUp.push_back(l.pageUpAtEnd);
@@ -742,16 +960,22 @@ int main(int argc, char** argv) {
     const double f = Median(first), e1 = Median(firstEnd), e2 = Median(endAgain), h = Median(home),
                  p = Median(pageUp), pb = Median(pageUpBack), lf = Median(lessFirst), le = Median(lessEnd),
                  w = Median(wcTime);
-    std::printf("Catalog %s: %s bytes, %s lines by wc -l (%s here), %s screen lines; median of %d runs\n\n",
+    const Marks marks = MarksFor(facts);
+    std::printf("Catalog %s: %s bytes, %s lines by wc -l (%s here), %s screen lines%s; median of %d runs, %s\n\n",
                 std::filesystem::path(catalog).filename().c_str(), Grouped(facts.bytes).c_str(),
                 Grouped(wcCount).c_str(), wcCount == facts.newlines ? "as counted" : "DIFFERENT",
-                Grouped(facts.screenLines).c_str(), runs);
+                Grouped(facts.screenLines).c_str(), facts.shortLines ? " (short lines)" : "", runs,
+                CoresNote().c_str());
     std::printf("| work | lorvan | reference | ratio | mark |\n|---|---|---|---|---|\n");
     std::printf("| first page | %s | less %s | %.2fx less | < 20 ms: %s |\n", Ms(f).c_str(), Ms(lf).c_str(), f / lf,
                 Verdict(f < 20));
-    std::printf("| End the first time | %s | wc -l %s, less -N +G %s | %.2fx wc -l, %.2fx less "
-                "| no slower than wc -l: %s |\n",
-                Ms(e1).c_str(), Ms(w).c_str(), Ms(le).c_str(), e1 / w, e1 / le, Verdict(e1 <= w));
+    std::printf("| End the first time | %s | wc -l %s, less -N +G %s | %.2fx wc -l, %.2fx less | %s: %s |\n",
+                Ms(e1).c_str(), Ms(w).c_str(), Ms(le).c_str(), e1 / w, e1 / le, marks.end.c_str(),
+                Verdict(e1 <= marks.endOfWc * w));
+    const double ec = Median(firstEndCpu), wcc = Median(wcCpu);
+    std::printf(
+        "| CPU of End the first time (all threads) | %s | wc -l %s | %.2fx wc -l | CPU within %.1fx wc -l: %s |\n",
+        Ms(ec).c_str(), Ms(wcc).c_str(), ec / wcc, kEndCpuOfWc, Verdict(ec <= kEndCpuOfWc * wcc));
     std::printf("| End again | %s | | | < 5 ms: %s |\n", Ms(e2).c_str(), Verdict(e2 < 5));
     std::printf("| Home | %s | | | < 5 ms: %s |\n", Ms(h).c_str(), Verdict(h < 5));
     std::printf("| PgUp at the end | %s | | | < 5 ms: %s |\n", Ms(p).c_str(), Verdict(p < 5));
@@ -761,8 +985,17 @@ int main(int argc, char** argv) {
     std::printf("| ESC to the quit question | %s | | | < 50 ms: %s |\n", Ms(q).c_str(), Verdict(q < 50));
     std::printf("| CPU in 1 s of waiting for a key (most of %d runs) | %.0f ms | | | none: %s |\n", runs, idleCpu,
                 Verdict(idleCpu < 10));
-    std::printf("| peak memory (VmHWM) | %ld kB | less %ld kB, wc -l %ld kB | %+ld kB | within 0.5 MB of less: %s |\n",
-                lorvanKb, lessKb, wcKb, lorvanKb - lessKb, Verdict(lorvanKb - lessKb <= 512));
+    // Each run's lorvan against the less of the same run.
+    std::string overText;
+    int within = 0;
+    for (const long over : overLess) {
+        overText += (overText.empty() ? "" : ", ") + std::string(over >= 0 ? "+" : "") + std::to_string(over);
+        within += over <= 512;
+    }
+    std::printf(
+        "| peak memory (VmHWM, most of %d runs) | %ld kB | less %ld kB, wc -l %ld kB | %s kB | within 0.5 MB of "
+        "less in every run: %s (%d of %d runs) |\n",
+        runs, lorvanKb, lessKb, wcKb, overText.c_str(), Verdict(within == runs), within, runs);
     const double gb = Median(goToBefore), gf = Median(goToFar), gn = Median(goToNearEnd), gr = Median(endRatio);
     std::printf("| G %s (checkpoints), after End | %s | | | < 5 ms: %s |\n", Grouped(kBeforeFar).c_str(),
                 Ms(gb).c_str(), Verdict(gb < 5));
@@ -770,9 +1003,9 @@ int main(int argc, char** argv) {
                 Ms(gf).c_str(), Verdict(gf < 5));
     std::printf("| G %s, fresh run | %s | End the first time %s | %.2fx End | |\n", Grouped(NearEndLine(facts)).c_str(),
                 Ms(gn).c_str(), Ms(e1).c_str(), gr);
-    std::printf("\nAuto-scroll downward (R) from line %d, median of %d runs; the gap is the longest time between two "
-                "title numbers, less the pause:\n\n",
-                23 * kFromPage, runs);
+    std::printf("\nAuto-scroll downward (R) from line %d, median of %d runs, %s; the gap is the longest time between "
+                "two title numbers, less the pause:\n\n",
+                23 * kFromPage, runs, CoresNote().c_str());
     std::printf("| speed | pause | lines a second | mark | worst gap over the pause | lines not shown | CPU |\n"
                 "|---|---|---|---|---|---|---|\n");
     for (int k = 0; k < 3; ++k) {

@@ -1,11 +1,14 @@
 // Writes a large catalog for the benchmarks: seeded and reproducible, lines of
 // Dutch-looking catalog text, as many as fill the given number of megabytes
-// (the last line is cut to fit). Forms: crlf (the default), lines of 10 to 90
-// characters ending in CR LF; lf, the same lines ending in LF; long, lines of
-// 200 to 900 characters ending in CR LF, each several screen lines. With a
-// last-line text the file ends in a line holding only that text, for a search
-// that must read the whole file to find it.
-// Usage: gen_catalog <megabytes> <file> [seed] [crlf|lf|long] [last-line text]
+// (the last line is cut to fit; before a last-line text it is cut or filled
+// with dots to end where that text starts). Forms: crlf (the default), lines
+// of 10 to 90 characters ending in CR LF; lf, the same lines ending in LF;
+// long, lines of 200 to 900 characters ending in CR LF, each several screen
+// lines. The forms of short lines repeat one line, whole lines only: x, "x"
+// and LF; xcrlf, "x" and CR LF; bare, empty lines (LF bytes only). With a
+// last-line text the file ends in a line holding only that text and the
+// form's line end, for a search that must read the whole file to find it.
+// Usage: gen_catalog <megabytes> <file> [seed] [crlf|lf|long|x|xcrlf|bare] [last-line text]
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -55,10 +58,14 @@ struct Form {
     const char* name;
     const char* lineEnd;
     int minLine, maxLine;
+    const char* text;  // the text of every line; nullptr: catalog lines of minLine to maxLine characters
 };
-constexpr Form kForms[] = {{"crlf", "\r\n", kMinLine, kMaxLine},
-                           {"lf", "\n", kMinLine, kMaxLine},
-                           {"long", "\r\n", kMinLongLine, kMaxLongLine}};
+constexpr Form kForms[] = {{"crlf", "\r\n", kMinLine, kMaxLine, nullptr},
+                           {"lf", "\n", kMinLine, kMaxLine, nullptr},
+                           {"long", "\r\n", kMinLongLine, kMaxLongLine, nullptr},
+                           {"x", "\n", 1, 1, "x"},
+                           {"xcrlf", "\r\n", 1, 1, "x"},
+                           {"bare", "\n", 0, 0, ""}};
 
 // One line of text, without its line end, of exactly length characters: an
 // article number, words that fit, and a price at the right when there is room
@@ -101,16 +108,20 @@ int main(int argc, char** argv) {
             if (std::strcmp(argv[4], f.name) == 0) form = &f;
         }
     }
-    const std::string lastLine = argc == 6 ? std::string(argv[5]) + form->lineEnd : std::string();
+    const std::string lastLine = argc == 6 && form ? std::string(argv[5]) + form->lineEnd : std::string();
     const double megabytes = argc >= 3 ? std::atof(argv[1]) : 0;
     const uint64_t size = static_cast<uint64_t>(megabytes * 1024 * 1024);
     if (argc < 3 || argc > 6 || !form || size < 2 * lastLine.size()) {
-        std::fprintf(stderr, "usage: gen_catalog <megabytes> <file> [seed] [crlf|lf|long] [last-line text]\n");
+        std::fprintf(stderr,
+                     "usage: gen_catalog <megabytes> <file> [seed] [crlf|lf|long|x|xcrlf|bare] [last-line text]\n");
         return 2;
     }
-    // The generated lines end before the last line; the one cut to fit gets its line end.
-    const std::string cutEnd = lastLine.empty() ? std::string() : form->lineEnd;
-    const uint64_t body = size - lastLine.size() - cutEnd.size();
+    // A file of one line repeated holds whole lines only: it may be up to a
+    // line's length short of the size.
+    const std::string repeated = form->text ? std::string(form->text) + form->lineEnd : std::string();
+    const uint64_t fileSize = repeated.empty() ? size : size - (size - lastLine.size()) % repeated.size();
+    const uint64_t lastStart = fileSize - lastLine.size();
+    const size_t endLength = std::strlen(form->lineEnd);
     Random random{argc >= 4 ? std::strtoull(argv[3], nullptr, 10) : 1};
     FILE* out = std::fopen(argv[2], "wb");
     if (!out) {
@@ -119,26 +130,50 @@ int main(int argc, char** argv) {
     }
     std::vector<char> buffer;
     buffer.reserve(1 << 20);
+    // The repeated line goes a buffer's worth of whole lines at a time.
+    std::vector<char> block;
+    uint64_t blockLines = 0;
+    if (!repeated.empty()) {
+        blockLines = (1 << 20) / repeated.size();
+        for (uint64_t i = 0; i < blockLines; ++i) block.insert(block.end(), repeated.begin(), repeated.end());
+    }
     std::string line;
     uint64_t written = 0, lines = 0;
-    while (written < size) {
-        if (written < body) {
-            MakeLine(random, lines + 1, form->minLine + random.Below(form->maxLine - form->minLine + 1), line);
-            line += form->lineEnd;
-            if (line.size() > body - written) {
-                line.resize(body - written);
-                // A cut that leaves a line end's first byte ends the line there.
-                if (!cutEnd.empty() && !line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-                line += cutEnd;
-            }
+    while (written < fileSize) {
+        if (!block.empty() && buffer.empty() && written + block.size() <= lastStart) {
+            buffer = block;
+            written += block.size();
+            lines += blockLines;
         } else {
-            line = lastLine;
+            if (written < lastStart) {
+                if (form->text) {
+                    line = form->text;
+                } else {
+                    MakeLine(random, lines + 1, form->minLine + random.Below(form->maxLine - form->minLine + 1),
+                             line);
+                }
+                const uint64_t room = lastStart - written, full = line.size() + endLength;
+                if (lastLine.empty()) {
+                    // The file ends inside the line cut to fit.
+                    line += form->lineEnd;
+                    line.resize(std::min<uint64_t>(line.size(), room));
+                } else {
+                    // The line before the last one ends where that one starts:
+                    // cut, or filled with dots when the room after it could not
+                    // hold a line (a repeated line always fits whole).
+                    if (!form->text && (full > room || (full < room && room - full <= endLength))) {
+                        line.resize(room - endLength, '.');
+                    }
+                    line += form->lineEnd;
+                }
+            } else {
+                line = lastLine;
+            }
+            buffer.insert(buffer.end(), line.begin(), line.end());
+            written += line.size();
+            ++lines;
         }
-        const uint64_t take = std::min<uint64_t>(line.size(), size - written);
-        buffer.insert(buffer.end(), line.data(), line.data() + take);
-        written += take;
-        ++lines;
-        if (buffer.size() >= (1 << 20) - 128 || written == size) {
+        if (buffer.size() >= (1 << 20) - 128 || written == fileSize) {
             if (std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size()) {
                 std::fprintf(stderr, "gen_catalog: %s: %s\n", argv[2], std::strerror(errno));
                 return 1;
