@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "platform/console.h"
 #include "screenkit/video.h"
@@ -123,11 +124,11 @@ void ShowLineNumber() {
         numberLeft = kScreenColumns - n + 1;
         numberRight = kScreenColumns;
         MoveCursor(numberLeft, 1);
-        WriteText(std::string_view(digits, n));
-    } else {
-        WriteText(std::string_view(digits, n));
-        for (int written = n; written < 8; ++written) WriteChar(' ');
     }
+    // In one write: a screen shown while busy never holds half a number.
+    std::string field(digits, static_cast<size_t>(n));
+    if (n < 8) field.append(static_cast<size_t>(8 - n), ' ');
+    WriteGlyphs(field);
     SetNormalColours();
     SetPageWindow();
 }
