@@ -44,13 +44,13 @@ void BlockCounter::Start(const FileView& view, int64_t offset, int64_t line) {
     readBytes_ = readLimit_;
 }
 
-void BlockCounter::Resume(int64_t at, const LineCarry& carry) {
+void BlockCounter::Resume(int64_t at, const LineCarry& carry, int firstReadBytes) {
     assert(carry.start <= at && (carry.pending == 0 || carry.start == at));
     base_ = at;
     pos_ = 0;
     valid_ = 0;
     carry_ = carry;
-    readBytes_ = std::min(kFirstReadBytes, readLimit_);
+    readBytes_ = std::clamp(firstReadBytes / 64 * 64, 64, readLimit_);
 }
 
 WalkEnd BlockCounter::Step(int64_t targetLine, int64_t targetOffset) {

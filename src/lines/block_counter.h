@@ -25,6 +25,8 @@ public:
     static constexpr int kKeptBytes = 256;
     // Room in front of a block for the bytes a read keeps, and after it.
     static constexpr int StorageBytes(int blockBytes) { return kKeepRoom + blockBytes + kSlack; }
+    // The first read after Resume, unless the caller says, doubled on each read after it.
+    static constexpr int kFirstReadBytes = 1024;
 
     // `kind` falls back to the best the processor has when it lacks it;
     // `blockBytes` is rounded down to a multiple of 64 within
@@ -48,8 +50,9 @@ public:
     void Start(const FileView& view, int64_t offset, int64_t line);
     // Goes on, in the same view, from a count that stood at file offset `at`
     // with `carry` (another counter's): nothing before `at` is read, and its
-    // first reads are small, growing as the count goes on.
-    void Resume(int64_t at, const LineCarry& carry);
+    // first read is `firstReadBytes` (where the caller expects its stop),
+    // the reads after it doubling as the count goes on.
+    void Resume(int64_t at, const LineCarry& carry, int firstReadBytes = kFirstReadBytes);
 
     // On to the start of line `target` (not before the open line): false
     // when the file has no line `target` (line() is then at most one past
@@ -72,6 +75,10 @@ public:
     bool Exists();
     // Moves what a read would keep to the front of the buffer, without reading.
     void Compact();
+    // After Compact, until the next Read: where the room of its storage
+    // begins that holds nothing the counter needs (64-byte aligned), which
+    // it may lend meanwhile.
+    uint8_t* idleRoom() const { return buffer_ + kKeepRoom; }
 
     int64_t line() const { return carry_.line; }
     int64_t offset() const { return carry_.start; }
@@ -98,8 +105,6 @@ public:
 private:
     static constexpr int kKeepRoom = 512;
     static constexpr int kSlack = 128;
-    // The first read after Resume, doubled on each read after it.
-    static constexpr int kFirstReadBytes = 1024;
 
     struct Storage;
     std::unique_ptr<Storage> own_;

@@ -53,13 +53,20 @@ CountPool& SharedCountPool() {
 
 CountPool::~CountPool() { Stop(); }
 
-bool CountPool::Begin(const TallyOrder& order, int64_t origin, int segmentBytes, uint8_t* storage, int storageBytes) {
-    assert(!active_ && "a queue ends before the next begins");
+int CountPool::ThreadsToCountWith() {
     const CountAheadSettings& chosen = CurrentCountAheadSettings();
-    int wanted = std::clamp(chosen.threads < 0 ? DefaultThreads() : chosen.threads, 0, kMaxThreads);
-    if (wanted == 0 || order.view.concurrent == nullptr || origin >= order.view.size) return false;
-    // The caller's share and one for each thread, each holding a mark's reads.
-    while (wanted > 0 && storageBytes / (wanted + 1) / 64 * 64 < TallyStorageBytes(order.markBytes)) --wanted;
+    return std::clamp(chosen.threads < 0 ? DefaultThreads() : chosen.threads, 0, kMaxThreads);
+}
+
+bool CountPool::Begin(const TallyOrder& order, int64_t origin, int segmentBytes, const CountStorage& storage) {
+    assert(!active_ && "a queue ends before the next begins");
+    int wanted = ThreadsToCountWith();
+    const int least = TallyStorageBytes(order.markBytes);
+    if (wanted == 0 || order.view.concurrent == nullptr || origin >= order.view.size || storage.callerBytes < least) {
+        return false;
+    }
+    // A share for each thread, each holding at least a mark's reads.
+    while (wanted > 0 && storage.threadsBytes / wanted / 64 * 64 < least) --wanted;
     StartThreads(wanted);
     wanted = std::min(wanted, started_);
     if (wanted == 0) return false;  // counted alone, without a queue
@@ -71,8 +78,10 @@ bool CountPool::Begin(const TallyOrder& order, int64_t origin, int segmentBytes,
     segmentBytes_ = segmentBytes;
     segments_ = (end_ - origin + segmentBytes - 1) / segmentBytes;
     depth_ = 2 * wanted;
-    shareBytes_ = storageBytes / (wanted + 1) / 64 * 64;
-    for (int s = 0; s <= wanted; ++s) shares_[s] = storage + static_cast<ptrdiff_t>(s) * shareBytes_;
+    callerShare_ = storage.caller;
+    callerBytes_ = storage.callerBytes / 64 * 64;
+    shareBytes_ = storage.threadsBytes / wanted / 64 * 64;
+    for (int t = 0; t < wanted; ++t) shares_[t] = storage.threads + static_cast<ptrdiff_t>(t) * shareBytes_;
     std::fill(std::begin(slot_), std::end(slot_), Slot::Free);
     next_ = taken_ = released_ = 0;
     busy_ = 0;
@@ -107,7 +116,7 @@ void CountPool::Work(int index) {
         slot = Slot::Counting;
         ++busy_;
         lock.unlock();
-        Count(k, shares_[1 + index]);
+        Count(k, shares_[index], shareBytes_);
         lock.lock();
         slot = Slot::Done;
         --busy_;
@@ -118,9 +127,9 @@ void CountPool::Work(int index) {
     jobDone_.notify_all();
 }
 
-void CountPool::Count(int64_t k, uint8_t* share) {
+void CountPool::Count(int64_t k, uint8_t* share, int shareBytes) {
     const int64_t start = origin_ + k * segmentBytes_;
-    CountSegment(order_, start, std::min(start + segmentBytes_, end_), share, shareBytes_, tally_[k % depth_]);
+    CountSegment(order_, start, std::min(start + segmentBytes_, end_), share, shareBytes, tally_[k % depth_]);
 }
 
 void CountPool::WaitForDone(std::unique_lock<std::mutex>& lock) {
@@ -136,17 +145,22 @@ const SegmentTally& CountPool::Take(int64_t k) {
     assert(active_ && k == taken_ && k < segments_ && "tallies are taken in order");
     assert(k < released_ + depth_ && "the run-ahead bound: release a tally before taking one a ring further");
     const int s = static_cast<int>(k % depth_);
-    if (k == next_) {
-        // No thread has begun it: the caller counts it.
-        assert(slot_[s] == Slot::Free);
-        ++next_;
-        slot_[s] = Slot::Counting;
-        lock.unlock();
-        Count(k, shares_[0]);
-        lock.lock();
-        slot_[s] = Slot::Done;
+    while (slot_[s] != Slot::Done) {
+        if (next_ < segments_ && next_ < released_ + depth_) {
+            // A job no thread has begun, k itself or one after it: the
+            // caller counts it rather than wait.
+            const int64_t j = next_++;
+            Slot& slot = slot_[j % depth_];
+            assert(slot == Slot::Free && "the run-ahead bound keeps a slot until its job is released");
+            slot = Slot::Counting;
+            lock.unlock();
+            Count(j, callerShare_, callerBytes_);
+            lock.lock();
+            slot = Slot::Done;
+        } else {
+            WaitForDone(lock);
+        }
     }
-    while (slot_[s] != Slot::Done) WaitForDone(lock);
     taken_ = k + 1;
     return tally_[s];
 }
@@ -163,13 +177,21 @@ bool CountPool::Done(int64_t k) {
 }
 
 void CountPool::Release(int64_t k) {
+    bool everyThreadCounts = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         assert(active_ && k == released_ && k < taken_ && "tallies are released in order, once taken");
         slot_[k % depth_] = Slot::Free;
         ++released_;
+        everyThreadCounts = wanted_ == started_;
     }
-    jobWaiting_.notify_all();
+    // One more job may begin: one thread is woken for it, unless some sit
+    // this queue out and the wake-up could go to one of them.
+    if (everyThreadCounts) {
+        jobWaiting_.notify_one();
+    } else {
+        jobWaiting_.notify_all();
+    }
 }
 
 void CountPool::End() {

@@ -26,8 +26,8 @@ namespace lorvan {
 
 struct CountAheadSettings {
     int threads = -1;                           // threads to count with; -1: processors to spare, up to kMaxThreads
-    int segmentBytes = 1 << 20;                 // a segment's bytes, a multiple of markBytes
-    int markBytes = 4096;                       // from one mark of a tally to the next, a multiple of 64
+    int segmentBytes = 4 << 20;                 // a segment's bytes, a multiple of markBytes
+    int markBytes = 8192;                       // from one mark of a tally to the next, a multiple of 64
     int64_t countedFirst = int64_t{2} << 20;    // a count goes this far alone before threads count ahead
     int64_t minBytesAhead = int64_t{16} << 20;  // and has at least this much of the file ahead
 };
@@ -41,9 +41,19 @@ const CountAheadSettings& CurrentCountAheadSettings();
 using ThreadRefusal = bool (*)(int index);
 void UseThreadRefusal(ThreadRefusal refusal);
 
+// The room segments are counted in: the caller's own (lent while it waits
+// for a tally, with nothing in it it still needs) and the room shared out
+// among the threads, each 64-byte aligned.
+struct CountStorage {
+    uint8_t* caller = nullptr;
+    int callerBytes = 0;
+    uint8_t* threads = nullptr;
+    int threadsBytes = 0;
+};
+
 class CountPool {
 public:
-    static constexpr int kMaxThreads = 4;
+    static constexpr int kMaxThreads = 3;
     static constexpr int kMaxDepth = 2 * kMaxThreads;
 
     CountPool() = default;
@@ -52,20 +62,25 @@ public:
     CountPool& operator=(const CountPool&) = delete;
 
     // Begins a queue of the segments from `origin` to the view's end, each
-    // `segmentBytes` long (the last may be shorter), counted as `order` says;
-    // storage[0, storageBytes) is shared by the threads and the caller. False
-    // (no queue) when no thread may count, or the storage is too small.
-    bool Begin(const TallyOrder& order, int64_t origin, int segmentBytes, uint8_t* storage, int storageBytes);
+    // `segmentBytes` long (the last may be shorter), counted as `order` says
+    // in `storage`. False (no queue) when no thread may count, or the
+    // storage is too small.
+    bool Begin(const TallyOrder& order, int64_t origin, int segmentBytes, const CountStorage& storage);
     // Ends the queue: no segment is begun any more, and those being counted
     // are finished. Every queue is ended before the next Begin.
     void End();
     bool active() const { return active_; }
 
+    // The threads a queue would count with now: the settings' number, or
+    // one for each processor to spare (at most kMaxThreads).
+    static int ThreadsToCountWith();
+
     int64_t segments() const { return segments_; }
     int depth() const { return depth_; }
-    // The tally of segment k, the next one not yet taken: waits for the
-    // thread counting it (ticking the console), or counts it when no thread
-    // has begun it. Every tally taken is released in order.
+    // The tally of segment k, the next one not yet taken. Until it is done
+    // the caller counts the jobs no thread has begun (k itself, or those
+    // after it within the run-ahead bound), or else waits for the thread
+    // counting k, ticking the console. Every tally taken is released in order.
     const SegmentTally& Take(int64_t k);
     // A tally taken and not yet released.
     const SegmentTally& Taken(int64_t k) const;
@@ -86,8 +101,8 @@ private:
     enum class Slot : uint8_t { Free, Counting, Done };
 
     void Work(int index);
-    // Counts job k into its slot with the given share of the storage.
-    void Count(int64_t k, uint8_t* share);
+    // Counts job k into its slot in the given share of the storage.
+    void Count(int64_t k, uint8_t* share, int shareBytes);
     // Makes threads up to `wanted`: fewer when the system refuses one.
     void StartThreads(int wanted);
     // Waits for a job to be done, ticking the console while it waits.
@@ -99,7 +114,9 @@ private:
     int segmentBytes_ = 0;
     int64_t segments_ = 0;
     int depth_ = 0;
-    uint8_t* shares_[kMaxThreads + 1]{};  // [0] the caller's, [1 + t] thread t's
+    uint8_t* callerShare_ = nullptr;
+    int callerBytes_ = 0;
+    uint8_t* shares_[kMaxThreads]{};  // thread t's
     int shareBytes_ = 0;
 
     std::mutex mutex_;

@@ -62,21 +62,29 @@ void LineCount::MaybeCountAhead() {
     const CountAheadSettings& settings = CurrentCountAheadSettings();
     const FileView& view = counter_.view();
     const int64_t origin = counter_.position();
-    if (view.concurrent == nullptr || view.size - origin < settings.minBytesAhead) return;
-    // The counter keeps the front of the storage, the threads take the rest.
+    const int threads = CountPool::ThreadsToCountWith();
+    if (threads == 0 || view.concurrent == nullptr || view.size - origin < settings.minBytesAhead) return;
+    // The storage in equal shares for the caller and each thread: the
+    // counter keeps the front one, where it counts the jobs it takes on
+    // itself while it waits (its idle room then).
+    const int mine = static_cast<int>(sizeof(Storage)) / (threads + 1) / 64 * 64;
     counter_.Compact();
-    counter_.LimitBlockBytes(kAheadBlockBytes);
-    const int mine = (BlockCounter::StorageBytes(kAheadBlockBytes) + 63) / 64 * 64;
+    counter_.LimitBlockBytes(mine - BlockCounter::StorageBytes(0));
+    CountStorage storage;
+    storage.caller = counter_.idleRoom();
+    storage.callerBytes = static_cast<int>(storage_->bytes + mine - storage.caller);
+    storage.threads = storage_->bytes + mine;
+    storage.threadsBytes = static_cast<int>(sizeof(Storage)) - mine;
     TallyOrder order;
     order.view = counter_.view();
     order.view.size = counter_.fileEnd();
     order.markBytes = std::max(64, settings.markBytes / 64 * 64);
+    markBytes_ = order.markBytes;
     order.kind = counter_.kind();
     order.finder = finder_;
     order.matchFrom = matchFrom_;
     const int segmentBytes = std::max(order.markBytes, settings.segmentBytes / order.markBytes * order.markBytes);
-    if (!cursor_.Begin(order, origin, counter_.carry(), segmentBytes, storage_->bytes + mine,
-                       static_cast<int>(sizeof(Storage)) - mine)) {
+    if (!cursor_.Begin(order, origin, counter_.carry(), segmentBytes, storage)) {
         counter_.LimitBlockBytes(fullBlockBytes_);
     }
 }
@@ -114,11 +122,13 @@ bool LineCount::Advance(int64_t targetLine, int64_t targetOffset) {
         int64_t at = 0;
         LineCarry carry;
         const int64_t readEnd = counter_.readEnd();
+        if (cursor_.active()) counter_.Compact();  // the counter's idle room is lent while the cursor waits
         if (cursor_.active() && cursor_.Jump(readEnd, targetLine, stop, matchSlack_, at, carry)) {
             // The tallies before the place hold their first match, if any.
             if (cursor_.match() >= 0 && (match_ < 0 || cursor_.match() < match_)) match_ = cursor_.match();
             scanFrom_ = std::max(scanFrom_, at);
-            counter_.Resume(at, carry);
+            // The stop lies within a mark's bytes (and the line end after them).
+            counter_.Resume(at, carry, markBytes_ + 128);
             ++jumps_;
             BusyTick();
             continue;

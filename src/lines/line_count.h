@@ -90,10 +90,6 @@ public:
     int blockLength() const { return counter_.blockLength(); }
 
 private:
-    // The block the counter reads while threads count ahead: the rest of
-    // the storage is theirs.
-    static constexpr int kAheadBlockBytes = 16384;
-
     // Lets threads count ahead when the count has gone far enough alone.
     void MaybeCountAhead();
     // Looks for the text in the bytes read since the last look.
@@ -106,6 +102,7 @@ private:
     int fullBlockBytes_ = kBlockBytes;
     bool aheadAllowed_ = false;
     int64_t aheadAfter_ = 0;
+    int markBytes_ = 0;  // from one mark of the threads' tallies to the next
     const CaselessFinder* finder_ = nullptr;
     int64_t matchFrom_ = 0;
     int64_t matchSlack_ = 0;

@@ -8,9 +8,9 @@
 namespace lorvan {
 
 bool LineCursor::Begin(const TallyOrder& order, int64_t origin, const LineCarry& carry, int segmentBytes,
-                       uint8_t* storage, int storageBytes) {
+                       const CountStorage& storage) {
     End();
-    if (!pool_.Begin(order, origin, segmentBytes, storage, storageBytes)) return false;
+    if (!pool_.Begin(order, origin, segmentBytes, storage)) return false;
     active_ = true;
     broken_ = false;
     services_ = order.view.services;

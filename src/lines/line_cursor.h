@@ -27,9 +27,10 @@ public:
 
     // Has the pool count the segments from `origin` (where the count holds
     // `carry`) to the end of the view, segmentBytes each, in the given
-    // storage. False when no thread counts.
-    bool Begin(const TallyOrder& order, int64_t origin, const LineCarry& carry, int segmentBytes, uint8_t* storage,
-               int storageBytes);
+    // storage (the caller's share is used only within Jump). False when no
+    // thread counts.
+    bool Begin(const TallyOrder& order, int64_t origin, const LineCarry& carry, int segmentBytes,
+               const CountStorage& storage);
     // Stops the threads' counting and forgets the tallies.
     void End();
     bool active() const { return active_; }

@@ -73,7 +73,7 @@ void CountSegment(const TallyOrder& order, int64_t start, int64_t end, uint8_t* 
     assert(order.markBytes % 64 == 0 && order.markBytes > 0);
     assert(storageBytes >= TallyStorageBytes(order.markBytes));
     const ChunkKernel kernel = ChunkKernelOf(order.kind);
-    const int blockBytes = (storageBytes - kFinderRoom - 64) / order.markBytes * order.markBytes;
+    const int blockBytes = (storageBytes - kFinderRoom - 64) / 64 * 64;
     uint8_t* const block = storage + kFinderRoom;
     const CaselessFinder* finder = order.finder && order.finder->length() > 0 ? order.finder : nullptr;
     const auto textLength = finder ? static_cast<int64_t>(finder->length()) : 0;
@@ -105,7 +105,8 @@ void CountSegment(const TallyOrder& order, int64_t start, int64_t end, uint8_t* 
         }
         // Mark by mark: whole chunks with the kernel, what is left byte by byte.
         for (int from = 0; from < length;) {
-            const int upTo = std::min(length, from + order.markBytes);
+            const auto toMark = static_cast<int>(order.markBytes - (pos + from - start) % order.markBytes);
+            const int upTo = std::min(length, from + toMark);
             const int chunks = (upTo - from) / 64;
             kernel(block + from, static_cast<size_t>(chunks), pos + from, INT64_MAX, carry);
             const int walkedFrom = from + 64 * chunks;
@@ -115,7 +116,8 @@ void CountSegment(const TallyOrder& order, int64_t start, int64_t end, uint8_t* 
             from = upTo;
             const int64_t at = pos + from;
             if (at < end && (at - start) % order.markBytes == 0 && tally.marks < SegmentTally::kMaxMarks) {
-                tally.mark[tally.marks++] = {static_cast<uint32_t>(carry.line), static_cast<uint32_t>(at - carry.start),
+                assert(at - carry.start <= kMaxLineBytes && carry.line <= UINT32_MAX);
+                tally.mark[tally.marks++] = {static_cast<uint32_t>(carry.line), static_cast<uint8_t>(at - carry.start),
                                              carry.pending};
             }
         }

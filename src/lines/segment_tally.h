@@ -19,15 +19,16 @@ class CaselessFinder;
 class FileServices;
 
 struct SegmentTally {
-    // Marks enough for a segment of 1 MB with one every 2 KB.
+    // Marks enough for a segment of 4 MB with one every 8 KB.
     static constexpr int kMaxMarks = 512;
 
     // The count at one mark, lines counted from 0 at the segment's start.
     struct Mark {
         uint32_t line;
-        uint32_t runBack;  // the open line's run of characters began this many bytes before the mark
-        uint8_t pending;   // kCr, kLf or 0, as in LineCarry
+        uint8_t runBack;  // the open line began this many bytes before the mark (a line is at most 82)
+        uint8_t pending;  // kCr, kLf or 0, as in LineCarry
     };
+    static_assert(sizeof(Mark) == 8, "a tally's marks stay small");
 
     int64_t start = 0, end = 0;
     bool counted = false;   // false: a read failed or the file ended early, and nothing below is known

@@ -344,7 +344,12 @@ TEST_F(CountAheadTest, BreakingTheRunAheadBoundTripsAnAssertion) {
             TallyOrder order;
             order.view = View();
             order.markBytes = 256;
-            if (!pool.Begin(order, 0, 1024, storage, sizeof storage)) std::abort();
+            CountStorage room;
+            room.caller = storage;
+            room.callerBytes = 1 << 14;
+            room.threads = storage + room.callerBytes;
+            room.threadsBytes = static_cast<int>(sizeof storage) - room.callerBytes;
+            if (!pool.Begin(order, 0, 1024, room)) std::abort();
             // A caller that takes a ring's worth of tallies and one more
             // without releasing any would have its slot counted over.
             for (int k = 0; k <= pool.depth(); ++k) pool.Take(k);
