@@ -65,9 +65,9 @@ int GroupQuota(const std::string& root, std::string path, bool v2) {
     }
 }
 
-// The quota of the process's control group, 0 when none is set or known.
-int CgroupProcessors() {
-    const std::string groups = SmallFile("/proc/self/cgroup");
+}  // namespace
+
+int CgroupQuotaProcessors(const std::string& groups, const std::string& root) {
     int lowest = 0;
     for (size_t at = 0; at < groups.size();) {
         size_t end = groups.find('\n', at);
@@ -82,21 +82,19 @@ int CgroupProcessors() {
         if (path == "/") path.clear();
         int allowed = 0;
         if (controllers.empty()) {
-            allowed = GroupQuota("/sys/fs/cgroup", path, true);
+            allowed = GroupQuota(root, path, true);
         } else if (("," + controllers + ",").find(",cpu,") != std::string::npos) {
-            allowed = GroupQuota("/sys/fs/cgroup/" + controllers, path, false);
-            if (allowed == 0) allowed = GroupQuota("/sys/fs/cgroup/cpu", path, false);
+            allowed = GroupQuota(root + "/" + controllers, path, false);
+            if (allowed == 0) allowed = GroupQuota(root + "/cpu", path, false);
         }
         if (allowed > 0) lowest = lowest > 0 ? std::min(lowest, allowed) : allowed;
     }
     return lowest;
 }
 
-}  // namespace
-
 int UsableProcessors() {
     const int affinity = AffinityProcessors();
-    const int quota = CgroupProcessors();
+    const int quota = CgroupQuotaProcessors(SmallFile("/proc/self/cgroup"), "/sys/fs/cgroup");
     return quota > 0 ? std::min(affinity, quota) : affinity;
 }
 

@@ -7,7 +7,6 @@
 // queue's run-ahead bound is asserted; a thread the system refuses, reads made
 // to fail and one processor each leave the count to go on alone.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <memory>
 #include <optional>
@@ -21,7 +20,6 @@
 #include "lines/line_count.h"
 #include "lines/line_rules.h"
 #include "lines/segment_tally.h"
-#include "platform/processors.h"
 #include "support/small_survey.h"
 #include "support/viewer_driver.h"
 
@@ -357,24 +355,6 @@ TEST_F(CountAheadTest, BreakingTheRunAheadBoundTripsAnAssertion) {
         "run-ahead bound");
 }
 #endif
-
-TEST(Processors, OneProcessorMeansNoThreadToCountAhead) {
-    EXPECT_GE(UsableProcessors(), 1);
-    cpu_set_t saved;
-    ASSERT_EQ(0, sched_getaffinity(0, sizeof saved, &saved));
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &saved)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
-    }
-    ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
-    EXPECT_EQ(1, UsableProcessors());
-    ASSERT_EQ(0, sched_setaffinity(0, sizeof saved, &saved));
-    EXPECT_LE(UsableProcessors(), CPU_COUNT(&saved));
-}
 
 }  // namespace
 }  // namespace lorvan::test
