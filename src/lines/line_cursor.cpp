@@ -83,16 +83,27 @@ bool LineCursor::Jump(int64_t readEnd, int64_t targetLine, int64_t targetOffset,
             found = true;
             continue;
         }
-        // The stop lies in this segment: its last mark before the stop.
-        for (int m = tally.marks - 1; m >= 0; --m) {
-            const int64_t offset = MarkOffset(tally, m);
-            if (offset <= readEnd) break;
-            LineCarry c;
-            if (offset < stopOffset && MarkCarry(tally, m, in, c) && c.line < targetLine) {
-                at = offset;
-                carry = c;
+        // The stop lies in this segment: its last mark before the stop. The
+        // marks' offsets and lines grow with their index, so the marks before
+        // the stop are the first ones, found by halving.
+        LineCarry c;
+        int before = static_cast<int>(
+            std::clamp<int64_t>((stopOffset - tally.start - 1) / tally.markBytes, 0, tally.marks));
+        if (before > 0 && MarkCarry(tally, 0, in, c)) {
+            int low = 0;  // marks [0, low) are before the target line
+            while (low < before) {
+                const int middle = low + (before - low) / 2;
+                MarkCarry(tally, middle, in, c);
+                if (c.line < targetLine) {
+                    low = middle + 1;
+                } else {
+                    before = middle;
+                }
+            }
+            if (low > 0 && MarkOffset(tally, low - 1) > readEnd) {
+                MarkCarry(tally, low - 1, in, carry);
+                at = MarkOffset(tally, low - 1);
                 found = true;
-                break;
             }
         }
         break;
