@@ -15,14 +15,18 @@ namespace {
 ConsoleBackend* backend = nullptr;
 // BusyTick asks the clock only every so many operations.
 constexpr unsigned kOpsPerTick = 256;
+// Every drawing operation and busy tick, counted: a poll that sees the count
+// move knows the program drew something since the poll before.
+uint64_t operations = 0;
 
 ConsoleView View() {
     return ConsoleView{&console.cells, console.cursorColumn, console.cursorRow, !CursorHidden(),
-                       static_cast<uint8_t>(console.cursorStart & 0x1F), console.cursorEnd};
+                       static_cast<uint8_t>(console.cursorStart & 0x1F), console.cursorEnd, operations};
 }
 
 void Touched() {
     CheckBreak();
+    ++operations;
     if (++console.opsSinceTick >= kOpsPerTick) {
         console.opsSinceTick = 0;
         if (backend) backend->BusyTick(View());
@@ -71,6 +75,7 @@ void PutGlyph(uint8_t c) {
 
 void StartConsole(ConsoleBackend* newBackend) {
     console = ConsoleState{};
+    operations = 0;
     for (int r = 1; r <= kScreenRows; ++r) BlankRow(r, 1, kScreenColumns, 0x07);
     backend = newBackend;
     uint8_t mode = backend ? backend->VideoMode() : 3;

@@ -37,6 +37,10 @@ struct ConsoleView {
     int cursorRow = 1;     // 1-based screen row
     bool cursorVisible = true;
     uint8_t cursorStart = 6, cursorEnd = 7;  // the cursor's scan lines in the character cell
+    // The console's operations so far (drawing and busy ticks); it moves
+    // whenever the program drew through the console. Writes straight into
+    // the screen cells do not count.
+    uint64_t operations = 0;
 };
 
 class ConsoleBackend {
@@ -50,7 +54,8 @@ public:
     virtual void BusyTick(const ConsoleView& view) = 0;
 
     // One poll: true when a key is waiting. Stands for a little wall time
-    // (the auto-scroll counts its pause in polls).
+    // (the auto-scroll counts its pause in polls); the view's operations say
+    // whether the program drew anything since the poll before.
     virtual bool PollKey(const ConsoleView& view) = 0;
     // Blocks, using no CPU, until a key is waiting; the key is not taken.
     virtual void WaitForKey(const ConsoleView& view) = 0;

@@ -42,10 +42,10 @@ bool ScriptedBackend::PollKey(const ConsoleView& view) {
     ++polls;
     if (next_ < script_.size() && pollsSinceTake_ >= script_[next_].afterPolls) return true;
     if (next_ < script_.size()) ++pollsSinceTake_;
-    if (pacer_.CountPoll()) {
+    if (pacer_.CountPoll(view.operations) && pacer_.SettleDue(virtualNs)) {
         const PollPacer::Settlement settlement = pacer_.SettleDebt(virtualNs, Differs(view));
         if (settlement.present) ShowFrame(view);
-        // Work costs no virtual time: the sleep always reaches its deadline.
+        // Work costs no virtual time: the sleep always lasts to its end.
         virtualNs = std::max(virtualNs, settlement.sleepUntil);
     }
     return false;

@@ -53,7 +53,8 @@ public:
     std::function<void(const ConsoleView&, size_t keysTaken)> onWait;
     // Called with each frame that would reach the terminal: the screen each
     // time it is presented changed (a flush, a wait for a key, a busy tick or
-    // the sleep of a run of polls).
+    // a settlement of polls: the poll after the program drew, or once 5 ms
+    // of polls are owed).
     std::function<void(const ConsoleView&)> onFrame;
     // Called at each busy tick: where the console lets the screen be shown
     // while the program works.

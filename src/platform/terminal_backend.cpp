@@ -317,10 +317,14 @@ void TerminalBackend::BusyTick(const ConsoleView& view) {
 bool TerminalBackend::PollKey(const ConsoleView& view) {
     HandleSignals(view);
     if (decoder_.HasKey()) return true;
-    // A poll costs no system call; every millisecond of polls is slept off
-    // at once against a deadline that oversleeping does not move.
-    if (!pacer_.CountPoll()) return false;
-    const PollPacer::Settlement settlement = pacer_.SettleDebt(Now(), Differs(view));
+    // A poll costs no system call. The polls owed are slept off against a
+    // deadline that oversleeping does not move: at the first poll after the
+    // program drew something, when a present is allowed (so each line of the
+    // auto-scroll shows as it is drawn), else once 5 ms are owed.
+    if (!pacer_.CountPoll(view.operations)) return false;
+    const int64_t now = Now();
+    if (!pacer_.SettleDue(now)) return false;
+    const PollPacer::Settlement settlement = pacer_.SettleDebt(now, Differs(view));
     if (settlement.present) Draw(view);
     while (!decoder_.HasKey() && Now() < settlement.sleepUntil) {
         WaitForInput(settlement.sleepUntil);

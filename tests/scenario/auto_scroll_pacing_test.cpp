@@ -1,9 +1,9 @@
 // What the auto-scroll puts on the terminal, on the scripted console's virtual
 // clock (a poll stands for its 20 microseconds, the work costs nothing): at
-// the usual speed every line reaches the screen as a whole page, one pause
-// after the other, across window reloads and going up; at the fastest speed
-// the frames are rate-limited and the last one is right. And G past an end not
-// yet counted counts up on the title line as End does.
+// the usual speed and the slowest every line reaches the screen as a whole
+// page, one pause after the other, across window reloads and going up; at the
+// fastest speed the frames are rate-limited and the last one is right. And G
+// past an end not yet counted counts up on the title line as End does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/poll_pacer.h"
 #include "support/faulty_files.h"
 #include "support/scenario.h"
 #include "support/text_files.h"
@@ -91,10 +92,13 @@ std::vector<int64_t> Range(int64_t from, int64_t to) {
 }
 
 // Every line from `from` to `to` reached the screen as a whole page, and from
-// the second line on each came one pause (2501 polls: 50 or 51 ms of whole
-// milliseconds) after the one before. (The status row is shown with the first
-// line: it came right after the direction question was presented.)
-void ExpectEveryLineOneAfterAnother(const PacedRun& run, int64_t from, int64_t to) {
+// the second line on each came one pause after the one before: the poll after
+// a line is drawn presents it, so the gap is the pause's polls (2501 at speed
+// 50: 50.02 ms), within the whole milliseconds around it. (The status row is
+// shown with the first line: it came right after the direction question was
+// presented.)
+void ExpectEveryLineOneAfterAnother(const PacedRun& run, int64_t from, int64_t to, int64_t pausePolls = 2501) {
+    const int64_t shortest = pausePolls * PollPacer::kPollNs / kMs * kMs;
     EXPECT_EQ(Range(from, to), TitlesInTurn(run.frames));
     std::vector<const Frame*> firsts;
     for (const Frame& f : run.frames) {
@@ -104,8 +108,8 @@ void ExpectEveryLineOneAfterAnother(const PacedRun& run, int64_t from, int64_t t
     ASSERT_EQ(Range(from, to).size(), firsts.size()) << "a line came as a page not whole";
     for (size_t i = 2; i < firsts.size(); ++i) {
         const int64_t gap = firsts[i]->at - firsts[i - 1]->at;
-        ASSERT_GE(gap, 50 * kMs) << "line " << firsts[i]->title;
-        ASSERT_LE(gap, 51 * kMs) << "line " << firsts[i]->title;
+        ASSERT_GE(gap, shortest) << "line " << firsts[i]->title;
+        ASSERT_LE(gap, shortest + kMs) << "line " << firsts[i]->title;
     }
 }
 
@@ -122,6 +126,14 @@ TEST(AutoScrollPacingTest, AtSpeedFiftyEveryLineGoingUpIsShownAcrossReloads) {
     ExpectEveryLineOneAfterAnother(run, 599, 23);
     EXPECT_EQ(23, run.bottomLineNumber);
     EXPECT_GE(run.windowLoads, 2) << "reloaded backward on the way";
+}
+
+TEST(AutoScrollPacingTest, AtSpeedOneEveryLineIsShownOnePauseAfterTheOneBefore) {
+    // 4951 polls: not a whole number of 5 ms settlements, so each line's
+    // settlement carries the 200 polls left over from the pause before it.
+    const PacedRun run = RunPaced(300, Answer('s', "1"), kDown);
+    ExpectEveryLineOneAfterAnother(run, 24, 300, 4951);
+    EXPECT_EQ(300, run.bottomLineNumber);
 }
 
 TEST(AutoScrollPacingTest, AtSpeedOneHundredTheFramesAreRateLimitedAndTheLastIsRight) {
