@@ -1120,9 +1120,14 @@ TEST_F(LorvanTerminal, WithoutRoomForThreadsTheCountGoesOnAlone) {
     options.limits = {{RLIMIT_AS, 24ul << 20}};
     ASSERT_TRUE(Launched(session, options));
     session.Press(Key::kEnd);
-    ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == std::to_string(lines); }, 60.0))
+    // The title counts up to the last line before the last page is drawn.
+    ASSERT_TRUE(session.WaitUntil(
+        [&] {
+            return TitleNumber(session) == std::to_string(lines) &&
+                   session.RowText(24).starts_with(std::string("Laatste regel: ") + kLastLineText);
+        },
+        60.0))
         << session.ScreenText();
-    EXPECT_TRUE(session.RowText(24).starts_with(std::string("Laatste regel: ") + kLastLineText)) << session.ScreenText();
     session.Press(Key::kHome);
     ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "23"; }, kTimeout)) << session.ScreenText();
     ASSERT_TRUE(Searching(session, kLastLineText));
