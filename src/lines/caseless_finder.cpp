@@ -75,10 +75,17 @@ int64_t FindScalar(const Text& t, const uint8_t* bytes, size_t size) {
 
 #if defined(LORVAN_X86)
 
+// The helpers below take and give vectors; each is forced into the kernel that
+// uses it, so no vector crosses a call between code built for different
+// instructions (an unoptimised build would pass it in different registers).
+#define LORVAN_INTO_KERNEL __attribute__((always_inline)) inline
+// The compiler still warns of the out-of-line copy that is never called.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // Every byte of v with a to z turned into A to Z: 'a' + 1Fh is 80h, the lowest
 // signed byte, so a to z are the 26 lowest after the shift.
 template <class Ops>
-inline typename Ops::V Fold(typename Ops::V v) {
+LORVAN_INTO_KERNEL typename Ops::V Fold(typename Ops::V v) {
     const typename Ops::V shifted = Ops::Add(v, Ops::Set1(0x1F));
     const typename Ops::V isLower = Ops::LessSigned(shifted, Ops::Set1(static_cast<uint8_t>(0x80 + 26)));
     return Ops::Sub(v, Ops::And(isLower, Ops::Set1(0x20)));
@@ -87,7 +94,7 @@ inline typename Ops::V Fold(typename Ops::V v) {
 // The folded bytes at[0..length) equal text[0..length): a vector at a time,
 // the last one from the end; the plain way for a text shorter than a vector.
 template <class Ops>
-inline bool TextFoldsFromWith(const uint8_t* at, const uint8_t* text, size_t length) {
+LORVAN_INTO_KERNEL bool TextFoldsFromWith(const uint8_t* at, const uint8_t* text, size_t length) {
     constexpr size_t kWidth = Ops::kBytes;
     if (length < kWidth) return TextFoldsFrom(at, text, length);
     for (size_t i = 0;; i += kWidth) {
@@ -100,7 +107,7 @@ inline bool TextFoldsFromWith(const uint8_t* at, const uint8_t* text, size_t len
 // The candidates among 64 positions from p whose pair of bytes shows, as a
 // mask (bit i: position p + i); 64 / kBytes vectors of each byte.
 template <class Ops>
-inline uint64_t PairShows(const Text& t, const uint8_t* bytes, size_t p, int vectors) {
+LORVAN_INTO_KERNEL uint64_t PairShows(const Text& t, const uint8_t* bytes, size_t p, int vectors) {
     const typename Ops::V rareOr = Ops::Set1(t.rareOr), rareTarget = Ops::Set1(t.rareTarget);
     const typename Ops::V otherOr = Ops::Set1(t.otherOr), otherTarget = Ops::Set1(t.otherTarget);
     uint64_t mask = 0;
@@ -114,29 +121,33 @@ inline uint64_t PairShows(const Text& t, const uint8_t* bytes, size_t p, int vec
     return mask;
 }
 
+// The first candidate of the mask (bit i: position from + i) whose text folds
+// to the one sought, or -1.
 template <class Ops>
-inline int64_t FindWith(const Text& t, const uint8_t* bytes, size_t size) {
+LORVAN_INTO_KERNEL int64_t FirstVerified(const Text& t, const uint8_t* bytes, size_t from, uint64_t mask) {
+    for (; mask != 0; mask &= mask - 1) {
+        const size_t at = from + static_cast<size_t>(std::countr_zero(mask));
+        if (TextFoldsFromWith<Ops>(bytes + at, t.bytes, t.length)) return static_cast<int64_t>(at);
+    }
+    return -1;
+}
+
+template <class Ops>
+LORVAN_INTO_KERNEL int64_t FindWith(const Text& t, const uint8_t* bytes, size_t size) {
     constexpr size_t kWidth = Ops::kBytes;
     const size_t candidates = size - t.length + 1;
     if (candidates < kWidth) return FindScalar(t, bytes, size);
-    const auto verified = [&](size_t from, uint64_t mask) -> int64_t {
-        for (; mask != 0; mask &= mask - 1) {
-            const size_t at = from + static_cast<size_t>(std::countr_zero(mask));
-            if (TextFoldsFromWith<Ops>(bytes + at, t.bytes, t.length)) return static_cast<int64_t>(at);
-        }
-        return -1;
-    };
     size_t p = 0;
     for (; p + 64 <= candidates; p += 64) {
         const uint64_t mask = PairShows<Ops>(t, bytes, p, 64 / kWidth);
         if (mask == 0) continue;
-        if (const int64_t hit = verified(p, mask); hit >= 0) return hit;
+        if (const int64_t hit = FirstVerified<Ops>(t, bytes, p, mask); hit >= 0) return hit;
     }
     // Fewer than 64 left: one vector at a time, the last one from the end.
     while (p < candidates) {
         const size_t from = p + kWidth <= candidates ? p : candidates - kWidth;
         const uint64_t mask = PairShows<Ops>(t, bytes, from, 1) & (~uint64_t{0} << (p - from));
-        if (const int64_t hit = verified(from, mask); hit >= 0) return hit;
+        if (const int64_t hit = FirstVerified<Ops>(t, bytes, from, mask); hit >= 0) return hit;
         p = from + kWidth;
     }
     return -1;

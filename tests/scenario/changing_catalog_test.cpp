@@ -101,7 +101,9 @@ protected:
             EXPECT_TRUE(message == kEndFailed || message == kReadAheadFailed) << message;
         }
         EXPECT_GE(run.titles.size(), kSecondEnd + 1);
-        if (run.titles.size() > kHomeKey) EXPECT_EQ(23, run.titles[kHomeKey]);
+        if (run.titles.size() > kHomeKey) {
+            EXPECT_EQ(23, run.titles[kHomeKey]);
+        }
         return run;
     }
     int64_t LinesOfTheFirst(int64_t bytes) const {

@@ -37,15 +37,6 @@ LineCarry Settled(LineCarry c, int64_t at) {
     return c;
 }
 
-// The count of the bytes before `at`, a byte at a time.
-LineCarry CountBefore(const std::string& bytes, int64_t at) {
-    LineCarry carry;
-    int walked = 0;
-    WalkBytes(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(at), 0, false, INT64_MAX, INT64_MAX,
-              carry, walked);
-    return Settled(carry, at);
-}
-
 // The same for places that only go forward: each walk goes on from the last.
 class ForwardCount {
 public:
