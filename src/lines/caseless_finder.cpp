@@ -75,31 +75,18 @@ int64_t FindScalar(const Text& t, const uint8_t* bytes, size_t size) {
 
 #if defined(LORVAN_X86)
 
-// The helpers below take and give vectors; each is forced into the kernel that
-// uses it, so no vector crosses a call between code built for different
-// instructions (an unoptimised build would pass it in different registers).
-#define LORVAN_INTO_KERNEL __attribute__((always_inline)) inline
-// The compiler still warns of the out-of-line copy that is never called.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-// Every byte of v with a to z turned into A to Z: 'a' + 1Fh is 80h, the lowest
-// signed byte, so a to z are the 26 lowest after the shift.
-template <class Ops>
-LORVAN_INTO_KERNEL typename Ops::V Fold(typename Ops::V v) {
-    const typename Ops::V shifted = Ops::Add(v, Ops::Set1(0x1F));
-    const typename Ops::V isLower = Ops::LessSigned(shifted, Ops::Set1(static_cast<uint8_t>(0x80 + 26)));
-    return Ops::Sub(v, Ops::And(isLower, Ops::Set1(0x20)));
-}
+// The vector work lies in the kinds' own operations, built for their
+// instructions; these templates pass only pointers and masks.
 
 // The folded bytes at[0..length) equal text[0..length): a vector at a time,
 // the last one from the end; the plain way for a text shorter than a vector.
 template <class Ops>
-LORVAN_INTO_KERNEL bool TextFoldsFromWith(const uint8_t* at, const uint8_t* text, size_t length) {
+inline bool TextFoldsFromWith(const uint8_t* at, const uint8_t* text, size_t length) {
     constexpr size_t kWidth = Ops::kBytes;
     if (length < kWidth) return TextFoldsFrom(at, text, length);
     for (size_t i = 0;; i += kWidth) {
         if (i + kWidth > length) i = length - kWidth;
-        if (!Ops::AllSet(Ops::Equal(Fold<Ops>(Ops::Load(at + i)), Ops::Load(text + i)))) return false;
+        if (!Ops::FoldsTo(at + i, text + i)) return false;
         if (i + kWidth == length) return true;
     }
 }
@@ -107,16 +94,13 @@ LORVAN_INTO_KERNEL bool TextFoldsFromWith(const uint8_t* at, const uint8_t* text
 // The candidates among 64 positions from p whose pair of bytes shows, as a
 // mask (bit i: position p + i); 64 / kBytes vectors of each byte.
 template <class Ops>
-LORVAN_INTO_KERNEL uint64_t PairShows(const Text& t, const uint8_t* bytes, size_t p, int vectors) {
-    const typename Ops::V rareOr = Ops::Set1(t.rareOr), rareTarget = Ops::Set1(t.rareTarget);
-    const typename Ops::V otherOr = Ops::Set1(t.otherOr), otherTarget = Ops::Set1(t.otherTarget);
+inline uint64_t PairShows(const Text& t, const uint8_t* bytes, size_t p, int vectors) {
     uint64_t mask = 0;
     for (int k = 0; k < vectors; ++k) {
         const size_t at = p + static_cast<size_t>(k * Ops::kBytes);
-        const typename Ops::V a = Ops::Load(bytes + t.rareAt + at), b = Ops::Load(bytes + t.otherAt + at);
-        const typename Ops::V shows =
-            Ops::And(Ops::Equal(Ops::Or(a, rareOr), rareTarget), Ops::Equal(Ops::Or(b, otherOr), otherTarget));
-        mask |= Ops::Mask(shows) << (k * Ops::kBytes);
+        mask |= Ops::BothShow(bytes + t.rareAt + at, t.rareOr, t.rareTarget, bytes + t.otherAt + at, t.otherOr,
+                              t.otherTarget)
+                << (k * Ops::kBytes);
     }
     return mask;
 }
@@ -124,7 +108,7 @@ LORVAN_INTO_KERNEL uint64_t PairShows(const Text& t, const uint8_t* bytes, size_
 // The first candidate of the mask (bit i: position from + i) whose text folds
 // to the one sought, or -1.
 template <class Ops>
-LORVAN_INTO_KERNEL int64_t FirstVerified(const Text& t, const uint8_t* bytes, size_t from, uint64_t mask) {
+inline int64_t FirstVerified(const Text& t, const uint8_t* bytes, size_t from, uint64_t mask) {
     for (; mask != 0; mask &= mask - 1) {
         const size_t at = from + static_cast<size_t>(std::countr_zero(mask));
         if (TextFoldsFromWith<Ops>(bytes + at, t.bytes, t.length)) return static_cast<int64_t>(at);
@@ -133,7 +117,7 @@ LORVAN_INTO_KERNEL int64_t FirstVerified(const Text& t, const uint8_t* bytes, si
 }
 
 template <class Ops>
-LORVAN_INTO_KERNEL int64_t FindWith(const Text& t, const uint8_t* bytes, size_t size) {
+inline int64_t FindWith(const Text& t, const uint8_t* bytes, size_t size) {
     constexpr size_t kWidth = Ops::kBytes;
     const size_t candidates = size - t.length + 1;
     if (candidates < kWidth) return FindScalar(t, bytes, size);

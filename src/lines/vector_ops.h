@@ -83,6 +83,19 @@ struct Sse2Ops {
     LORVAN_SSE2 static uint64_t Mask(V v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
     LORVAN_SSE2 static bool None(V v) { return _mm_movemask_epi8(v) == 0; }
     LORVAN_SSE2 static bool AllSet(V v) { return _mm_movemask_epi8(v) == 0xFFFF; }
+    // Bit i where byte i at `a`, with the bits of aOr set, is aIs and byte i
+    // at `b`, with those of bOr, is bIs.
+    LORVAN_SSE2 static uint64_t BothShow(const uint8_t* a, uint8_t aOr, uint8_t aIs, const uint8_t* b, uint8_t bOr,
+                                         uint8_t bIs) {
+        return Mask(And(Equal(Or(Load(a), Set1(aOr)), Set1(aIs)), Equal(Or(Load(b), Set1(bOr)), Set1(bIs))));
+    }
+    // The bytes at `at`, a to z turned into A to Z, are those at `text`: 'a' +
+    // 1Fh is 80h, the lowest signed byte, so a to z are the 26 lowest after it.
+    LORVAN_SSE2 static bool FoldsTo(const uint8_t* at, const uint8_t* text) {
+        const V v = Load(at);
+        const V isLower = LessSigned(Add(v, Set1(0x1F)), Set1(0x80 + 26));
+        return AllSet(Equal(Sub(v, And(isLower, Set1(0x20))), Load(text)));
+    }
     LORVAN_SSE2 static PairMasks ChunkMasks(const uint8_t* bytes, uint8_t a, uint8_t b) {
         const V va = Set1(a), vb = Set1(b);
         PairMasks m{0, 0};
@@ -112,6 +125,19 @@ struct Avx2Ops {
     LORVAN_AVX2 static uint64_t Mask(V v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
     LORVAN_AVX2 static bool None(V v) { return _mm256_testz_si256(v, v) != 0; }
     LORVAN_AVX2 static bool AllSet(V v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)) == 0xFFFFFFFFu; }
+    // Bit i where byte i at `a`, with the bits of aOr set, is aIs and byte i
+    // at `b`, with those of bOr, is bIs.
+    LORVAN_AVX2 static uint64_t BothShow(const uint8_t* a, uint8_t aOr, uint8_t aIs, const uint8_t* b, uint8_t bOr,
+                                         uint8_t bIs) {
+        return Mask(And(Equal(Or(Load(a), Set1(aOr)), Set1(aIs)), Equal(Or(Load(b), Set1(bOr)), Set1(bIs))));
+    }
+    // The bytes at `at`, a to z turned into A to Z, are those at `text`: 'a' +
+    // 1Fh is 80h, the lowest signed byte, so a to z are the 26 lowest after it.
+    LORVAN_AVX2 static bool FoldsTo(const uint8_t* at, const uint8_t* text) {
+        const V v = Load(at);
+        const V isLower = LessSigned(Add(v, Set1(0x1F)), Set1(0x80 + 26));
+        return AllSet(Equal(Sub(v, And(isLower, Set1(0x20))), Load(text)));
+    }
     LORVAN_AVX2 static PairMasks ChunkMasks(const uint8_t* bytes, uint8_t a, uint8_t b) {
         const V low = Load(bytes), high = Load(bytes + 32);
         const V va = Set1(a), vb = Set1(b);
