@@ -9,21 +9,11 @@
 
 #include "lines/chunk_kernel.h"
 #include "lines/line_rules.h"
+#include "support/line_carries.h"
 #include "support/text_files.h"
 
 namespace lorvan::test {
 namespace {
-
-// The same count, whatever pieces of 80 a run of characters before `at` is
-// already cut into.
-LineCarry Settled(LineCarry c, int64_t at) {
-    if (c.pending == 0 && at - c.start > kLineChars) {
-        const int64_t pieces = (at - c.start - 1) / kLineChars;
-        c.line += pieces;
-        c.start += kLineChars * pieces;
-    }
-    return c;
-}
 
 // The count of bytes[from, to) a byte at a time, from `carry`.
 LineCarry Walked(const std::string& bytes, int64_t from, int64_t to, LineCarry carry) {

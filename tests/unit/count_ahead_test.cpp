@@ -20,22 +20,12 @@
 #include "lines/line_count.h"
 #include "lines/line_rules.h"
 #include "lines/segment_tally.h"
+#include "support/line_carries.h"
 #include "support/small_survey.h"
 #include "support/viewer_driver.h"
 
 namespace lorvan::test {
 namespace {
-
-// The same count, whatever pieces of 80 a run of characters before `at` is
-// already cut into.
-LineCarry Settled(LineCarry c, int64_t at) {
-    if (c.pending == 0 && at - c.start > kLineChars) {
-        const int64_t pieces = (at - c.start - 1) / kLineChars;
-        c.line += pieces;
-        c.start += kLineChars * pieces;
-    }
-    return c;
-}
 
 // The same for places that only go forward: each walk goes on from the last.
 class ForwardCount {
