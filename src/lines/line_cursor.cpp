@@ -60,11 +60,17 @@ bool LineCursor::Jump(int64_t readEnd, int64_t targetLine, int64_t targetOffset,
     const int64_t segments = pool_.segments();
     // The segment that holds the count's read end, and every one before it,
     // joined; those behind the count are released.
+    // Those the count has read past are released first, so that the
+    // threads have the ring's room while the count waits for the next.
     const int64_t holding = std::min((readEnd - origin_) / segmentBytes_, segments);
+    const auto releaseBehind = [&] {
+        while (released_ < joined_ && SegmentStart(released_ + 1) <= readEnd) pool_.Release(released_++);
+    };
+    releaseBehind();
     while (joined_ <= holding && joined_ < segments) {
         if (!JoinNext()) return false;
+        releaseBehind();
     }
-    while (released_ < joined_ && SegmentStart(released_ + 1) <= readEnd) pool_.Release(released_++);
     // The farthest place in the joined segments before the stop, and then in
     // those the threads have finished meanwhile.
     bool found = false;
