@@ -14,6 +14,7 @@ constexpr uint8_t kDel = 0x7F;
 // The terminal's bracketed paste: ESC [ 200 ~ text ESC [ 201 ~.
 constexpr int kPasteStart = 200;
 constexpr int kPasteEnd = 201;
+constexpr int kNoKeyNumber = 10000;  // above the number of every key and of the paste marks
 
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
@@ -216,9 +217,11 @@ KeyDecoder::Escape KeyDecoder::DecodeControlSequence() {
     const uint8_t last = pending_[pendingLength_ - 1];
     if (last >= 0x20 && last <= 0x3F) return Escape::kIncomplete;  // parameters, intermediates
     if (last < 0x20 || last > 0x7E) return Escape::kBrokenOff;
+    // The first parameter, held at kNoKeyNumber once it grows past it: no
+    // key has so large a number, so the sequence is dropped as unknown.
     int first = 0;
     for (size_t i = 2; i < pendingLength_ - 1 && pending_[i] >= '0' && pending_[i] <= '9'; ++i) {
-        first = first * 10 + (pending_[i] - '0');
+        first = std::min(kNoKeyNumber, first * 10 + (pending_[i] - '0'));
     }
     if (last == '~' && (first == kPasteStart || first == kPasteEnd)) {
         pasting_ = first == kPasteStart;

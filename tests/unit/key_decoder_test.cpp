@@ -104,6 +104,9 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
          "61 62 63 64 82 0D"},
         {"a paste of line ends alone gives nothing", "\x1b[200~\r\n\r\n\x1b[201~", ""},
         {"keys work again after the paste", "\x1b[200~x\x1b[201~\x1b[B\x7f", "78 0,50 08"},
+        {"a number too large for any key is no key, nor the start of a paste (2^32 + 200)",
+         "\x1b[4294967496~a\x1b[B", "61 0,50"},
+        {"nor a Home key (2^32 + 1)", "\x1b[4294967297~\x1b[B", "0,50"},
         {"stray and invalid bytes",
          "\x80"
          "a\xff\xc3"
