@@ -22,9 +22,10 @@ namespace {
 
 // The page runs from bottomLine - 22 to bottomLine; a run starts at its top line.
 constexpr int kPageAbove = kPageLines - 1;
-// Row 25 takes 79 characters without scrolling: the V question of a long text
-// shortens the text to fit.
-constexpr size_t kQuestionWidth = kScreenColumns - 1;
+// The V question of a long text shortens the text to fit columns 1-78: the
+// key bar that follows the answer writes columns 1-78 and 80 and leaves 79
+// as it stands.
+constexpr size_t kQuestionWidth = kScreenColumns - 2;
 
 // No further hit: the text stays until a key is waiting (left for the command
 // loop), and the window of the page on screen comes back if the run moved on.

@@ -458,7 +458,7 @@ TEST(SearchTest, VBeforeAnyZAsksForTheEmptyTextAndFindsNothing) {
 TEST(SearchTest, AVQuestionTooLongForRow25ShortensTheText) {
     std::string pattern;
     while (pattern.size() < 64) pattern += "LANG-ZOEKWOORD-";
-    for (const size_t length : {size_t{60}, size_t{61}, size_t{62}, size_t{63}, size_t{64}}) {
+    for (const size_t length : {size_t{59}, size_t{60}, size_t{61}, size_t{62}, size_t{64}}) {
         SCOPED_TRACE(length);
         const std::string text = pattern.substr(0, length);
         TempDir dir;
@@ -466,13 +466,26 @@ TEST(SearchTest, AVQuestionTooLongForRow25ShortensTheText) {
         const std::vector<ScriptStep> search = Search(text);
         const SearchRun run = RunKeys(dir, search + Steps({Ch('v')}));
         const ScenarioResult asked = run.result;
-        const std::string shown = text.substr(0, std::min<size_t>(length, 61));
+        const std::string shown = text.substr(0, std::min<size_t>(length, 60));
         EXPECT_EQ(Question(shown), asked.Text(25));
+        EXPECT_EQ(' ', asked.Char(79, 25));
         EXPECT_EQ(' ', asked.Char(80, 25));
         // Nothing scrolled: the page and the title are those before the question.
         EXPECT_TRUE(SamePage(run.After(search.size()), asked));
         ExpectNumberedPage(asked, 23);
     }
+}
+
+TEST(SearchTest, TheKeyBarAfterALongVQuestionKeepsNothingOfIt) {
+    TempDir dir;
+    dir.Write("VORDANE.VDN", Catalog(300));
+    const std::vector<ScriptStep> search = Search(std::string(70, 'a'));
+    const SearchRun run = RunKeys(dir, search + Steps({Ch('x'), Ch('v'), Ch('n')}));
+    EXPECT_EQ(kNotFound, run.After(search.size()).Text(25));
+    const ScenarioResult bar = run.result;
+    EXPECT_NE(std::string::npos, bar.Text(25).find("ESC=DOS")) << bar.Text(25);
+    EXPECT_EQ(' ', bar.Char(79, 25));
+    EXPECT_EQ(' ', bar.Char(80, 25));
 }
 
 TEST(SearchTest, LineNumbersPast65535) {
