@@ -137,8 +137,9 @@ void FindFirst(const std::string& path, uint8_t attributes, SearchRecord& record
     record.next = 0;
     const DosPath where = ResolvePath(record.directory);
     std::vector<std::string> names;
-    if (Files().ListDirectory(where.dir, where.name, names) != 0) {
-        DosError = kDosPathNotFound;
+    if (const int error = Files().ListDirectory(where.dir, where.name, names); error != 0) {
+        // Out of descriptors the directory may well be there.
+        DosError = error == EMFILE || error == ENFILE ? kDosTooManyOpenFiles : kDosPathNotFound;
         return;
     }
     for (std::string& name : names) {

@@ -20,7 +20,6 @@ uint16_t DosError = 0;
 
 namespace {
 
-constexpr int kDosTooManyOpenFiles = 4;
 constexpr int kDosInvalidData = 13;
 
 int pendingIoError = 0;

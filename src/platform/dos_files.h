@@ -27,6 +27,7 @@ struct DosFile {
 // DOS error numbers the layer reports.
 constexpr int kDosFileNotFound = 2;
 constexpr int kDosPathNotFound = 3;
+constexpr int kDosTooManyOpenFiles = 4;
 constexpr int kDosAccessDenied = 5;
 constexpr int kDosInvalidHandle = 6;
 constexpr int kDosNoMoreFiles = 18;

@@ -126,6 +126,12 @@ bool LocateCatalog() {
     bool found = false;
     FindNthFile(1, found);
     if (found) return true;
+    if (DosError == kDosTooManyOpenFiles) {
+        // No descriptor for the listing: the catalog may well be there, and
+        // the open that follows tells whether it can be opened.
+        viewer.fileName = kCatalogName;
+        return true;
+    }
     viewer.noFilesMessage = kNoFilesText;
     return false;
 }

@@ -133,6 +133,29 @@ TEST_F(DirectoriesTest, RefusedPermissionIsAnAnswer) {
     }
 }
 
+// Out of descriptors (EMFILE, ENFILE) the catalog is not missing: the
+// listing that cannot be made finds nothing, and the program reports the
+// open it then tries, as for any file that cannot be opened.
+TEST_F(DirectoriesTest, OutOfDescriptorsIsAnOpenFailureNotAMissingCatalog) {
+    dir.Write("VORDANE.VDN", NumberedLines(30));
+    for (const int error : {EMFILE, ENFILE}) {
+        SCOPED_TRACE(error);
+        const FaultScope scope;
+        Faults().fails = [](FileOp op, uint64_t) { return op == FileOp::ListDirectory || op == FileOp::Open; };
+        Faults().error = error;
+        const FirstScreen run = RunHere(dir.path());
+        EXPECT_EQ(0, run.result.exitCode);
+        EXPECT_TRUE(run.first.Text(1).starts_with(" " + dir.path() + "VORDANE.VDN ")) << run.first.Text(1);
+        EXPECT_EQ(" File " + dir.path() + "VORDANE.VDN kon niet geopend worden.", run.first.Text(25));
+    }
+    // A listing refused for want of descriptors alone: the catalog opens.
+    const FaultScope scope;
+    Faults().fails = [](FileOp op, uint64_t) { return op == FileOp::ListDirectory; };
+    Faults().error = EMFILE;
+    const FirstScreen run = RunHere(dir.path());
+    EXPECT_EQ("Regel 1", run.first.Text(2));
+}
+
 // A file whose time lies outside 1980-2107 has no DOS date. Found by the
 // fallback search and then not openable, its title shows the unknown date the
 // open shows for it, never a made-up " 0-00-1980".

@@ -678,6 +678,34 @@ TEST_F(LorvanTerminal, WithoutTermOneLineAndCodeOne) {
     EXPECT_TRUE(session.ModesRestored());
 }
 
+// Without descriptors to spare (ulimit -n 4 to 6 in a shell; here one more,
+// for the program inherits one descriptor of the harness) the program says so
+// in one line and ends with exit code 1 before drawing: it neither blames the
+// terminal nor reports the catalog as missing.
+TEST_F(LorvanTerminal, OutOfDescriptorsOneLineAndCodeOne) {
+    dir.Write("VORDANE.VDN", NumberedLines(40));
+    for (const unsigned long limit : {5ul, 6ul, 7ul}) {
+        SCOPED_TRACE(limit);
+        LaunchOptions options = Lorvan(dir);
+        options.limits = {{RLIMIT_NOFILE, limit}};
+        TerminalSession run;
+        std::string error;
+        ASSERT_TRUE(run.Start(options, &error)) << error;
+        const auto exit = run.WaitForExit(kTimeout);
+        ASSERT_TRUE(exit.has_value()) << "still running:\n" << run.ScreenText();
+        EXPECT_EQ(1, *exit);
+        EXPECT_FALSE(run.EverUsedAlternateScreen());
+        EXPECT_NE(std::string::npos, run.ScreenText().find("lorvan: te veel open bestanden")) << run.ScreenText();
+        EXPECT_TRUE(run.ModesRestored());
+    }
+    // With them the catalog shows as always.
+    LaunchOptions options = Lorvan(dir);
+    options.limits = {{RLIMIT_NOFILE, 8ul}};
+    ASSERT_TRUE(Launched(session, options));
+    EXPECT_TRUE(session.RowText(2).starts_with("Regel 1 ")) << session.ScreenText();
+    QuitNormally(session);
+}
+
 // A vt100 has no colours: monochrome, with the title in bold, and it pages.
 TEST_F(LorvanTerminal, Vt100IsDrawnInMonochrome) {
     dir.Write("VORDANE.VDN", NumberedLines(100));
