@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "lines/caseless_finder.h"
 #include "platform/console.h"
 #include "search/search_commands.h"
 #include "shell/info_screen.h"
@@ -53,8 +54,6 @@ void Dispatch(const KeyBinding* table, size_t size, uint8_t key) {
     }
 }
 
-uint8_t UpperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
-
 // True when the answer is j or J; the answer key is never carried out.
 bool AskQuit() {
     ShowMessage("Stoppen met LORVAN. Zeker weten? (j/n) ");
@@ -74,7 +73,7 @@ void RunCommandLoop() {
         } else if (key == kKeyEsc) {
             quitRequested = AskQuit();
         } else {
-            Dispatch(kPlainKeys, std::size(kPlainKeys), UpperCase(key));
+            Dispatch(kPlainKeys, std::size(kPlainKeys), UpperCaseChar(key));
         }
         AssertPageInvariant();
     }

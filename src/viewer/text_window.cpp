@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "lines/line_rules.h"
 #include "platform/console.h"
 #include "platform/file_services.h"
 #include "viewer/far_lines.h"
@@ -13,8 +14,6 @@
 namespace lorvan {
 
 namespace {
-
-bool IsLineEnd(uint8_t b) { return b == kLf || b == kCr; }
 
 // The position after the line that starts at pos: at most 80 characters, then
 // a line end (CR, LF, CR LF or LF CR) when one follows.
