@@ -74,13 +74,13 @@ void GoToLineCommand() {
     answer.erase(0, std::min(answer.find_first_not_of(' '), answer.size()));
     if (answer.empty() || answer == kEscapeAnswer) return;
     const bool relative = answer[0] == '+' || answer[0] == '-';
-    const auto n = ConvertNumber(answer);
+    const auto n = ConvertLineNumber(answer);
     if (!n) {
         ShowMessage(" Opgegeven getal niet correct.");
         return;
     }
-    // Line numbers are 64-bit: a relative target never wraps.
-    const int64_t target = relative ? viewer.bottomLineNumber + *n : *n;
+    // Line numbers are 64-bit: a relative target is held at the limits.
+    const int64_t target = relative ? RelativeLine(viewer.bottomLineNumber, *n) : *n;
     GoToLine(target, viewer.opOk);
     if (!viewer.opOk) ShowMessage(" File kon niet ingelezen worden.");
 }

@@ -1,5 +1,5 @@
-// The number syntax against a plain reference: the text is taken apart with
-// the standard library's own conversion and its limits checked in 128 bits.
+// The number syntax, 32-bit and for line numbers, against a plain reference:
+// the text is taken apart by hand and its limits checked in 128 bits.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +12,8 @@ using namespace lorvan;
 
 namespace {
 
-std::optional<int32_t> Reference(const std::string& s) {
+// The value in 64 bits, or nothing; `largestDecimal` bounds a decimal's size.
+std::optional<int64_t> Reference(const std::string& s, uint64_t largestDecimal) {
     size_t i = s.find_first_not_of(' ');
     if (i == std::string::npos) return std::nullopt;
     bool negative = false;
@@ -34,13 +35,13 @@ std::optional<int32_t> Reference(const std::string& s) {
     if (significant.size() > 20) return std::nullopt;
     unsigned __int128 value = 0;
     for (char c : significant) value = value * base + std::stoi(std::string(1, c), nullptr, 16);
-    if (base == 10 && value > 2147483647u) return std::nullopt;
+    if (base == 10 && value > largestDecimal) return std::nullopt;
     if (base == 16 && value > 0xFFFFFFFFu) return std::nullopt;
     int64_t v = static_cast<int64_t>(value);
     if (base == 16 && v > INT32_MAX) v -= int64_t{1} << 32;  // the 32-bit pattern
     if (negative) v = -v;
-    if (v > INT32_MAX) v -= int64_t{1} << 32;  // minus on the lowest pattern
-    return static_cast<int32_t>(v);
+    if (base == 16 && v > INT32_MAX) v -= int64_t{1} << 32;  // minus on the lowest pattern
+    return v;
 }
 
 }  // namespace
@@ -52,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i) {
         text += data[i] < 0xC0 ? kAlphabet[data[i] % (sizeof kAlphabet - 1)] : static_cast<char>(data[i]);
     }
-    if (ConvertNumber(text) != Reference(text)) std::abort();
+    const auto number = ConvertNumber(text);
+    const auto reference = Reference(text, 2147483647u);
+    if (number.has_value() != reference.has_value() || (number && *number != *reference)) std::abort();
+    if (ConvertLineNumber(text) != Reference(text, INT64_MAX)) std::abort();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/dos_files.h"
 #include "screenkit/video.h"
 #include "support/faulty_files.h"
+#include "support/generated_catalog.h"
 #include "support/scenario.h"
 #include "support/text_files.h"
 #include "viewer/page_display.h"
@@ -23,7 +24,13 @@ namespace {
 const std::string kQuestion = " Naar Boven of Naar Onder rollen? (type \x18 of \x19)";
 const std::string kScrolling = " Stop Scrollen: ESC, Richting wijzigen: \x18 of \x19";
 
-int64_t TitleNumber(const ScenarioResult& screen) { return std::stoll(screen.Row(1).substr(71, 8)); }
+// The title's number: from column 72 on, or ending at column 80 when it has
+// more than eight digits.
+int64_t TitleNumber(const ScenarioResult& screen) {
+    std::string row = screen.Row(1);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return std::stoll(row.substr(row.find_last_not_of("0123456789") + 1));
+}
 
 // Rows 2-24 show the numbered lines ending at `bottom`.
 void ExpectNumberedPage(const ScenarioResult& screen, int64_t bottom) {
@@ -104,7 +111,12 @@ TEST(GoToLineCommandTest, Answers) {
         {"a blank after the number", Answer('g', "12 "), 23, 0, true},
         {"a letter", Answer('g', "1x"), 23, 0, true},
         {"a sign alone", Answer('g', "-"), 23, 0, true},
-        {"a decimal too large", Answer('g', "2147483648"), 23, 0, true},
+        {"a line past 32 bits", Answer('g', "2147483648"), 3000, 0, false},
+        {"the largest line number", Answer('g', "9223372036854775807"), 3000, 0, false},
+        {"relative up to the limit", toLine46 + Answer('g', "+9223372036854775807"), 3000, 0, false},
+        {"relative down to the limit", toLine46 + Answer('g', "-9223372036854775807"), 23, 0, false},
+        {"a decimal too large", Answer('g', "9223372036854775808"), 23, 0, true},
+        {"hexadecimal past 32 bits", Answer('g', "$100000000"), 23, 0, true},
         {"only blanks", Answer('g', "   "), 23, 0, false},
         {"Enter on the empty field", Answer('g', ""), 23, 0, false},
         {"ESC after typing", Steps({Ch('g')}) + Text("100") + Steps({kEsc}), 23, 0, false},
@@ -154,6 +166,46 @@ TEST(GoToLineCommandTest, AFailedReadIsTold) {
     EXPECT_TRUE(run.messages.Saw(" File kon verderop niet gelezen worden."));
     EXPECT_TRUE(run.messages.Saw(" File kon niet ingelezen worden."));
     ExpectNumberedPage(run.waits.At(7), 23);  // the stepping put the page back
+}
+
+// A file of more lines than 32 bits can number, generated through the file
+// seam: G reaches a line past 2,147,483,647, End counts all of them, and a
+// relative answer up to the 64-bit limit is the last line: from the last page
+// the current one (a bell), from further back the last page.
+TEST(GoToLineCommandTest, LinesPast32BitsOfAHugeFile) {
+    constexpr int64_t kLines = 2'197'483'649;
+    TempDir dir;
+    dir.Write("VORDANE.VDN", "x\n");
+    GeneratedCatalog files(kLines);
+    WaitScreens waits;
+    Messages messages;
+    BackendProbes probes;
+    auto wait = waits.Probe();
+    auto note = messages.recorder.Probe();
+    probes.onWait = [&](const ScriptedBackend&, const ConsoleView& view, size_t taken) {
+        wait(view, taken);
+        note(view, taken);
+    };
+    ProgramOptions options;
+    options.fileServices = &files;
+    const std::vector<ScriptStep> toLine = Answer('g', "2147483648");
+    const std::vector<ScriptStep> toLimit = Answer('g', "+9223372036854775807");
+    const std::vector<ScriptStep> back = Answer('g', "-2147483647");
+    const ScenarioResult r = RunScenario(
+        dir.path(), toLine + Steps({kEnd}) + toLimit + back + toLimit + Quit(), probes, 3, options);
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_FALSE(messages.Saw(" Opgegeven getal niet correct."));
+
+    size_t keys = toLine.size();
+    const ScenarioResult atLine = waits.At(keys);
+    EXPECT_EQ(2'147'483'648, TitleNumber(atLine));
+    for (int row = 2; row <= 24; ++row) EXPECT_EQ("x", atLine.Text(row)) << "row " << row;
+    EXPECT_EQ(kLines, TitleNumber(waits.At(keys += 1))) << "End";
+    EXPECT_EQ(kLines, TitleNumber(waits.At(keys += toLimit.size()))) << "up to the limit from the last page";
+    EXPECT_EQ(kLines - 2'147'483'647, TitleNumber(waits.At(keys += back.size()))) << "back";
+    EXPECT_EQ(kLines, TitleNumber(waits.At(keys += toLimit.size()))) << "up to the limit from further back";
+    EXPECT_EQ(1, r.bells);
+    EXPECT_EQ(kLines, viewer.totalLines);
 }
 
 TEST(ScrollSpeedCommandTest, Answers) {

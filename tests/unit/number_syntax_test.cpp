@@ -56,5 +56,62 @@ TEST(NumberSyntax, Table) {
     for (const auto& c : cases) EXPECT_EQ(c.value, ConvertNumber(c.text)) << '"' << c.text << '"';
 }
 
+// Line numbers take decimals up to the 64-bit limit; the hexadecimal form and
+// every syntax error are as for the 32-bit conversion.
+TEST(NumberSyntax, LineNumbers) {
+    const struct {
+        std::string text;
+        std::optional<int64_t> value;
+    } cases[] = {
+        {"100", 100},
+        {"  -5", -5},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483648},
+        {"2197483649", 2197483649},
+        {"-2147483648", -2147483648},
+        {"9223372036854775807", INT64_MAX},
+        {"+9223372036854775807", INT64_MAX},
+        {"-9223372036854775807", -INT64_MAX},
+        {"0009223372036854775807", INT64_MAX},
+        {"9223372036854775808", std::nullopt},
+        {"-9223372036854775808", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"$64", 100},
+        {"$ffffffff", -1},
+        {"$80000000", INT32_MIN},
+        {"-$ffffffff", 1},
+        {"$100000000", std::nullopt},
+        {"$7fffffffffffffff", std::nullopt},
+        {"12 ", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"$", std::nullopt},
+        {"1x", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value, ConvertLineNumber(c.text)) << '"' << c.text << '"';
+}
+
+TEST(NumberSyntax, RelativeLinesHoldAtTheLimits) {
+    const struct {
+        int64_t bottom, n, target;
+    } cases[] = {
+        {23, 23, 46},
+        {46, -23, 23},
+        {46, -2147483647, 46 - 2147483647},
+        {2080, 2147483647, 2080 + int64_t{2147483647}},
+        {23, INT64_MAX - 23, INT64_MAX},
+        {23, INT64_MAX - 22, INT64_MAX},
+        {2080, INT64_MAX, INT64_MAX},
+        {23, -INT64_MAX, 23 - INT64_MAX},
+        {-23, -INT64_MAX, INT64_MIN},
+        {INT64_MIN, -1, INT64_MIN},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.target, RelativeLine(c.bottom, c.n)) << c.bottom << " + " << c.n;
+    }
+}
+
 }  // namespace
 }  // namespace lorvan
