@@ -21,6 +21,7 @@
 #include "viewer/stepping.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
+#include "viewer/window_numbers.h"
 
 namespace lorvan {
 
@@ -76,7 +77,7 @@ void MoveInBlocks(SearchState& state) {
     int64_t windowOffset = offset;
     // A failed block read is a failed move: the run ends without a hit.
     if (counted && window != first) counted = LocateLine(window, windowOffset);
-    if (counted) LoadWindow(windowOffset, state.loadOk, window, kMaxLines - kSearchCarryFirst + 1);
+    if (counted) LoadWindow(windowOffset, state.loadOk, window, kSearchCarriedLines);
     if (!counted || !state.loadOk) {
         state.loadOk = false;
         ShowMessage(" File kon verderop niet gelezen worden.");

@@ -15,6 +15,7 @@
 #include "viewer/paging.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
+#include "viewer/window_numbers.h"
 
 namespace lorvan {
 
@@ -38,7 +39,7 @@ void MoveOneWindow(SearchState& state) {
     const LineEntry& from = viewer.lineTable[kSearchCarryFirst];
     // The new window must hold again what the old one carries over.
     LoadWindow(viewer.windowOffset + from.first - 1, state.loadOk, state.lineBase + kSearchStride,
-               kMaxLines - kSearchCarryFirst + 1);
+               kSearchCarriedLines);
     if (!state.loadOk) {
         ShowMessage(" File kon verderop niet gelezen worden.");
         SetScreenWindow();

@@ -6,16 +6,7 @@
 
 #include <cstdint>
 
-#include "viewer/viewer_state.h"
-
 namespace lorvan {
-
-// A move on makes LineTable line 184 line 1 of the next window, so the line
-// numbers grow by 183 (230 - 47: the last 47 lines come again), and the scan
-// resumes L + 1 positions before the new line 46.
-constexpr int kSearchCarryFirst = 184;
-constexpr int kSearchStride = kSearchCarryFirst - 1;
-constexpr int kSearchResumeLine = kTwoPages;
 
 struct SearchState {
     uint8_t matchLength = 0;  // L, the length of the search text

@@ -17,6 +17,7 @@
 #include "viewer/paging.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
+#include "viewer/window_numbers.h"
 
 namespace lorvan {
 
@@ -64,10 +65,6 @@ bool FailWalk() {
     return false;
 }
 
-// The most bytes a window's stride of lines spans: 80 characters and a
-// two-byte line end each.
-constexpr int64_t kStrideBytes = int64_t{kWindowStride} * kMaxLineBytes;
-
 // How many windows from `first` (the count standing at its successor's start,
 // `nextOffset`) the walk to `target` leaves one after the other, each for the
 // next, with no doubt that every one's count reaches its successor's
@@ -75,7 +72,7 @@ constexpr int64_t kStrideBytes = int64_t{kWindowStride} * kMaxLineBytes;
 // touches the highest line seen.
 int64_t WindowsToPassOver(int64_t first, int64_t nextOffset, int64_t target) {
     if (first <= kCheckpointedLines) return 0;
-    const int64_t byBytes = (viewer.fileSize - nextOffset - 1) / kStrideBytes;
+    const int64_t byBytes = (viewer.fileSize - nextOffset - 1) / kWalkStrideBytes;
     const int64_t byTarget = (target - first - (kReloadEntry - 1)) / kWindowStride;
     const int64_t windows = std::min(byBytes, byTarget);
     return windows >= 2 ? windows : 0;

@@ -15,12 +15,12 @@ namespace lorvan {
 // describe the walk's last position in it.
 bool StepLineByLine(int64_t target);
 
-// The window a walk jumps to first, with its bottom line on entry 68.
+// The window a walk jumps to first, with its bottom line on entry 68
+// (kJumpBottom).
 struct JumpWindow {
     int64_t firstLine;
     int64_t offset;
 };
-constexpr int kJumpBottom = 68;
 
 // Without a jump the walk starts at the page in the current window; with one
 // it starts at entry 68 of that window, which is loaded only when the walk

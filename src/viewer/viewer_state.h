@@ -9,24 +9,11 @@
 #include "lines/line_rules.h"
 #include "platform/dos_files.h"
 #include "viewer/stepping.h"
+#include "viewer/window_numbers.h"
 
 namespace lorvan {
 
-constexpr int kWindowBytes = 20480;
-constexpr int kMaxLines = 230;
-constexpr int kPageLines = 23;
 constexpr int kCheckpoints = 1000;
-// The page arithmetic of the reloads. PgUp goes back two pages, and a reload
-// ahead starts two pages above the bottom line, which becomes entry 47.
-constexpr int kTwoPages = 2 * kPageLines;                 // 46
-constexpr int kReloadBottom = kTwoPages + 1;              // 47
-// The bottom line of a full window that brings a reload ahead; also the
-// highest bottom line the window at the start of the file serves.
-constexpr int kReloadEntry = kMaxLines - kPageLines;      // 207
-// Windows loaded one after another by reloads ahead start this many lines apart.
-constexpr int kWindowStride = kReloadEntry - kReloadBottom;  // 160
-// End reloads from the checkpoint about this many lines before the last line.
-constexpr int kEndLead = kMaxLines - 67;                  // 163
 // Room after the window for scanners that read a few bytes ahead.
 constexpr int kWindowSlack = 64;
 // Lines past this one have no checkpoint (23 x 1000).
