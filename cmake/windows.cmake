@@ -2,7 +2,7 @@
 # library, one statically linked lorvan.exe, and GoogleTest built from the
 # system's sources with the same cross compiler for the test suites.
 
-add_library(lorvan_windows_console STATIC src/platform/windows_console_backend.cpp)
+add_library(lorvan_windows_console STATIC src/platform/windows/windows_console_backend.cpp)
 target_link_libraries(lorvan_windows_console PUBLIC lorvan_core winmm)
 
 add_executable(lorvan src/shell/windows_main.cpp)

@@ -1,13 +1,11 @@
-// The file services on POSIX descriptors. Every failure of an open, seek or
+// The DOS file operations over the file seam. Every failure of an open, seek or
 // read becomes a DOS error number that waits as the pending I/O error until
 // TakeIoError takes it; the first failure stays, later ones do not replace it.
 #include "platform/dos_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -197,13 +195,8 @@ bool PackDateTime(const DateTime& dateTime, PackedDateTime& time) {
 }
 
 bool PackLocalTime(int64_t seconds, PackedDateTime& time) {
-    const time_t t = static_cast<time_t>(seconds);
-    struct tm local;
-#ifdef _WIN32
-    if (localtime_s(&local, &t) != 0) return false;
-#else
-    if (localtime_r(&t, &local) == nullptr) return false;
-#endif
+    std::tm local{};
+    if (!LocalTimeOf(seconds, local)) return false;
     DateTime dateTime;
     dateTime.year = local.tm_year + 1900;
     dateTime.month = local.tm_mon + 1;
@@ -220,13 +213,9 @@ void RunTimeError(int code, const char* what) {
     if (backend) backend->Restore();
     char line[256];
     const int length = std::snprintf(line, sizeof line, "Fout bij uitvoering: %s.\n", what);
-    if (length > 0) {
-        const size_t size = static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1;
-        ssize_t ignored = write(STDERR_FILENO, line, size);
-        (void)ignored;
-    }
+    if (length > 0) std::fputs(line, stderr);  // cut to the buffer when longer
     if (backend) backend->Break(code);
-    _exit(code);
+    std::_Exit(code);
 }
 
 }  // namespace lorvan

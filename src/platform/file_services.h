@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,11 @@ public:
 
 // The services in use; the system's own unless others were installed.
 FileServices& Files();
-// The system's own services, whatever is installed.
+// The system's own services, whatever is installed: each host defines them.
 FileServices& SystemFileServices();
+// Seconds since the epoch as the host's local time (its time zone and
+// daylight saving), for the dates of files; false when it has none for them.
+bool LocalTimeOf(int64_t seconds, std::tm& local);
 // Installs other services (nullptr: the system's own again). The caller keeps
 // them alive while they are installed.
 void UseFileServices(FileServices* services);

@@ -1,17 +1,10 @@
 // How many processors the program may run on: those its affinity allows,
 // and fewer when its control group's processor quota allows fewer. At least 1.
+// Each host defines it.
 #pragma once
-
-#include <string>
 
 namespace lorvan {
 
 int UsableProcessors();
-
-// The processors the CPU quotas of the control groups allow (the lowest of
-// the group and the groups above it, rounded up; 0 when none is set), from
-// the text of /proc/self/cgroup and the control group file systems mounted
-// under `root` (v2 there, v1 in a folder for each set of controllers). POSIX.
-int CgroupQuotaProcessors(const std::string& groups, const std::string& root);
 
 }  // namespace lorvan

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "platform/program_end.h"
-#include "platform/terminal_backend.h"
+#include "platform/posix/terminal_backend.h"
 #include "shell/main_program.h"
 
 namespace {

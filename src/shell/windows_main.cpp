@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/program_end.h"
-#include "platform/windows_console_backend.h"
+#include "platform/windows/windows_console_backend.h"
 #include "shell/main_program.h"
 
 namespace {

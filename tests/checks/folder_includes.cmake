@@ -1,4 +1,5 @@
-# Fails when a file under SOURCE_DIR includes a header of a later folder.
+# Fails when a file under SOURCE_DIR includes a header of a later folder, or
+# reaches a host's folder or system headers from outside that host.
 # A folder includes headers only from itself and the folders before it.
 cmake_minimum_required(VERSION 3.25)  # "lines" in if() is a string, not a variable
 set(order platform lines screenkit viewer search shell)
@@ -7,6 +8,24 @@ list(JOIN order ", " order_text)
 # The prompt line redraws the viewer's key bar: its one include of viewer.
 set(permitted_from screenkit/line_editor.cpp)
 set(permitted_include viewer/page_display.h)
+
+# The hosts: platform/posix and platform/windows hold the units that run on
+# one host only. A host folder is included only by its own units and by its
+# host's main; the system's headers of a host appear nowhere else.
+set(hosts posix windows)
+set(main_of_posix shell/main.cpp)
+set(main_of_windows shell/windows_main.cpp)
+set(headers_of_posix "^(unistd|fcntl|termios|dirent|sched|poll|pthread|signal|pty|langinfo|n?curses|term)\\.h$|^(sys|ncursesw)/")
+set(headers_of_windows "^(windows|winbase|wincon|io|conio|process|direct|mmsystem)\\.h$")
+
+# The host folder of a unit (platform/posix: posix), or "" for a shared one.
+function(host_of_unit unit host_var)
+  set(host "")
+  if(unit MATCHES "^platform/(.+)$")
+    set(host "${CMAKE_MATCH_1}")
+  endif()
+  set(${host_var} "${host}" PARENT_SCOPE)
+endfunction()
 
 if(NOT SOURCE_DIR OR NOT IS_DIRECTORY "${SOURCE_DIR}")
   message(FATAL_ERROR "SOURCE_DIR names no folder: '${SOURCE_DIR}'")
@@ -51,6 +70,33 @@ foreach(file IN LISTS files)
   list(APPEND allowed "${from}")
   list(JOIN allowed ", " allowed)
 
+  # The host this file may speak for: its own folder's, or its main's.
+  host_of_unit("${from_unit}" own_host)
+  if(NOT own_host STREQUAL "" AND NOT own_host IN_LIST hosts)
+    list(JOIN hosts ", " hosts_text)
+    string(APPEND violations "\n  ${top}/${file} lies in platform/${own_host}/, which is no host folder (${hosts_text})")
+    continue()
+  endif()
+  foreach(host IN LISTS hosts)
+    if(file STREQUAL main_of_${host})
+      set(own_host "${host}")
+    endif()
+  endforeach()
+
+  file(STRINGS "${SOURCE_DIR}/${file}" system_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+  foreach(line IN LISTS system_lines)
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
+      continue()
+    endif()
+    set(header "${CMAKE_MATCH_1}")
+    foreach(host IN LISTS hosts)
+      if(header MATCHES "${headers_of_${host}}" AND NOT own_host STREQUAL host)
+        string(APPEND violations
+          "\n  ${top}/${file} includes <${header}>: a header of ${host}, for platform/${host}/ and ${main_of_${host}} only")
+      endif()
+    endforeach()
+  endforeach()
+
   file(STRINGS "${SOURCE_DIR}/${file}" include_lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS include_lines)
     if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
@@ -61,6 +107,11 @@ foreach(file IN LISTS files)
     set(where "${top}/${file} includes \"${include}\"")
     place("${include}" to to_unit)
     list(FIND order "${to}" to_rank)
+    host_of_unit("${to_unit}" to_host)
+    if(NOT to_host STREQUAL "" AND NOT to_host STREQUAL own_host)
+      string(APPEND violations
+        "\n  ${where}: platform/${to_host}/ is for its own units and ${main_of_${to_host}} only")
+    endif()
     if(to STREQUAL "")
       string(APPEND violations "\n  ${where}: names no folder (includes are folder/name.h from ${top}/)")
     elseif(to_rank EQUAL -1)
@@ -80,7 +131,7 @@ foreach(file IN LISTS files)
 endforeach()
 
 if(NOT violations STREQUAL "")
-  message(FATAL_ERROR "includes against the order of folders (${order_text}):${violations}")
+  message(FATAL_ERROR "includes against the layout (the folders in the order ${order_text}; each host in its own folder):${violations}")
 endif()
 if(include_count EQUAL 0)
   message(FATAL_ERROR "found no #include \"...\" in ${file_count} files under ${SOURCE_DIR}")
@@ -88,4 +139,4 @@ endif()
 if(permitted_seen EQUAL 0)
   message(STATUS "${permitted_from} no longer includes ${permitted_include}: the exception can go")
 endif()
-message(STATUS "${include_count} includes in ${file_count} files, each of its own folder or an earlier one")
+message(STATUS "${include_count} includes in ${file_count} files, each of its own folder or an earlier one, and each host's headers in its own folder")

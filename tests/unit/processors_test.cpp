@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/posix_processors.h"
 #include "platform/processors.h"
 #include "support/temp_dir.h"
 

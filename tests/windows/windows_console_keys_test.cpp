@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/windows_console_backend.h"
+#include "platform/windows/windows_console_backend.h"
 
 namespace lorvan {
 namespace {

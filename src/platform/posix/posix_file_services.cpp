@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 namespace lorvan {
 
@@ -136,15 +137,16 @@ public:
     }
 };
 
-PosixFileServices posixFileServices;
-FileServices* installed = &posixFileServices;
-
 }  // namespace
 
-FileServices& Files() { return *installed; }
+FileServices& SystemFileServices() {
+    static PosixFileServices services;
+    return services;
+}
 
-FileServices& SystemFileServices() { return posixFileServices; }
-
-void UseFileServices(FileServices* services) { installed = services ? services : &posixFileServices; }
+bool LocalTimeOf(int64_t seconds, std::tm& local) {
+    const time_t t = static_cast<time_t>(seconds);
+    return localtime_r(&t, &local) != nullptr;
+}
 
 }  // namespace lorvan

@@ -1,7 +1,7 @@
 // POSIX: the affinity mask (sched_getaffinity) and, on Linux, the CPU quota of
 // the process's control group and of each group above it (cgroup v2
 // cpu.max, or v1 cpu.cfs_quota_us over cpu.cfs_period_us).
-#include "platform/processors.h"
+#include "platform/posix/posix_processors.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/processors.h"
 
 namespace lorvan {
 

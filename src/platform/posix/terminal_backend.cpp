@@ -1,4 +1,4 @@
-#include "platform/terminal_backend.h"
+#include "platform/posix/terminal_backend.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -20,7 +20,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/program_end.h"
-#include "platform/terminal_signals.h"
+#include "platform/posix/terminal_signals.h"
 
 namespace lorvan {
 

@@ -8,7 +8,7 @@
 
 #include "platform/cell_style.h"
 #include "platform/console_backend.h"
-#include "platform/key_decoder.h"
+#include "platform/posix/key_decoder.h"
 #include "platform/poll_pacer.h"
 #include "platform/screen_cells.h"
 

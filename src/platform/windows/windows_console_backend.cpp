@@ -1,4 +1,4 @@
-#include "platform/windows_console_backend.h"
+#include "platform/windows/windows_console_backend.h"
 
 #include <windows.h>
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string_view>
 
 #include "platform/wide_names.h"
@@ -326,15 +327,16 @@ private:
     std::wstring directories_[kMaxDirectories];
 };
 
-WindowsFileServices windowsFileServices;
-FileServices* installed = &windowsFileServices;
-
 }  // namespace
 
-FileServices& Files() { return *installed; }
+FileServices& SystemFileServices() {
+    static WindowsFileServices services;
+    return services;
+}
 
-FileServices& SystemFileServices() { return windowsFileServices; }
-
-void UseFileServices(FileServices* services) { installed = services ? services : &windowsFileServices; }
+bool LocalTimeOf(int64_t seconds, std::tm& local) {
+    const time_t t = static_cast<time_t>(seconds);
+    return localtime_s(&local, &t) == 0;
+}
 
 }  // namespace lorvan
