@@ -3,7 +3,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS lorvan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/lorvan.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual page with the project's version on its .TH line, made in the build tree.
+configure_file(${PROJECT_SOURCE_DIR}/docs/lorvan.1.in ${PROJECT_BINARY_DIR}/docs/lorvan.1 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/docs/lorvan.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Debian's hardening for the one installed binary: read-only relocations.
 target_link_options(lorvan PRIVATE -Wl,-z,relro -Wl,-z,now)

@@ -1,6 +1,8 @@
-// The program's entry: refuses arguments and a standard input or output that
-// is not a terminal (one line on standard error, nothing drawn), otherwise runs
-// the viewer on the terminal and gives the terminal back before it returns.
+// The program's entry: answers --help and --version on standard output, even
+// when that is a pipe or a file; refuses any other argument and a standard
+// input or output that is not a terminal (one line on standard error, nothing
+// drawn); otherwise runs the viewer on the terminal and gives the terminal back
+// before it returns.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include "platform/program_end.h"
 #include "platform/posix/terminal_backend.h"
 #include "shell/main_program.h"
+#include "shell/program_arguments.h"
 
 namespace {
 
@@ -30,11 +33,8 @@ bool DescriptorsToSpare() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        std::fputs("lorvan: geen argumenten nodig; start het programma in de directory van VORDANE.VDN.\n",
-                   stderr);
-        return 2;
-    }
+    const lorvan::ProgramRequest request = lorvan::ReadProgramArguments(argc, argv);
+    if (request != lorvan::ProgramRequest::kRun) return lorvan::PrintAnswer(lorvan::AnswerRequest(request));
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("lorvan: invoer en uitvoer moeten een terminal zijn.\n", stderr);
         return 1;

@@ -1,6 +1,8 @@
-// The program's entry on Windows: refuses arguments and a standard input or
-// output that is not a console (one line on standard error, nothing drawn),
-// otherwise runs the viewer in the console and gives it back before it returns.
+// The program's entry on Windows: answers --help and --version on standard
+// output, even when that is a pipe or a file; refuses any other argument and a
+// standard input or output that is not a console (one line on standard error,
+// nothing drawn); otherwise runs the viewer in the console and gives it back
+// before it returns.
 #include <windows.h>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include "platform/program_end.h"
 #include "platform/windows/windows_console_backend.h"
 #include "shell/main_program.h"
+#include "shell/program_arguments.h"
 
 namespace {
 
@@ -19,11 +22,8 @@ bool IsConsole(DWORD which) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        std::fputs("lorvan: geen argumenten nodig; start het programma in de directory van VORDANE.VDN.\n",
-                   stderr);
-        return 2;
-    }
+    const lorvan::ProgramRequest request = lorvan::ReadProgramArguments(argc, argv);
+    if (request != lorvan::ProgramRequest::kRun) return lorvan::PrintAnswer(lorvan::AnswerRequest(request));
     if (!IsConsole(STD_INPUT_HANDLE) || !IsConsole(STD_OUTPUT_HANDLE)) {
         std::fputs("lorvan: invoer en uitvoer moeten een terminal zijn.\n", stderr);
         return 1;
