@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_services.h"
+#include "support/system_files.h"
 
 namespace lorvan::test {
 
-class GeneratedCatalog final : public FileServices {
+class GeneratedCatalog final : public SystemFiles {
 public:
     explicit GeneratedCatalog(int64_t lines) : size_(2 * lines) {}
     int64_t size() const { return size_; }
@@ -26,19 +26,9 @@ public:
     int Close(int fd) override;
     void AdviseSequential(int fd) override {}
     FileServices* ConcurrentReads() override { return this; }
-    int OpenDirectory(int dir, const std::string& name, int& handle) override {
-        return System().OpenDirectory(dir, name, handle);
-    }
-    int CloseDirectory(int handle) override { return System().CloseDirectory(handle); }
-    int ListDirectory(int dir, const std::string& name, std::vector<std::string>& names) override {
-        return System().ListDirectory(dir, name, names);
-    }
     int FactsAt(int dir, const std::string& name, FileFacts& facts) override;
-    int FreeSpace(int dir, int64_t& bytes) override { return System().FreeSpace(dir, bytes); }
-    int CurrentDirectory(std::string& path) override { return System().CurrentDirectory(path); }
 
 private:
-    static FileServices& System() { return SystemFileServices(); }
     static bool IsCatalog(const std::string& name);
     // Copies the pattern's bytes from `offset` on, up to the generated end.
     size_t Generate(int64_t offset, uint8_t* buffer, size_t count) const;
