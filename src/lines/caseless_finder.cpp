@@ -73,7 +73,7 @@ int64_t FindScalar(const Text& t, const uint8_t* bytes, size_t size) {
     return -1;
 }
 
-#if defined(LORVAN_X86)
+#if defined(LORVAN_X86) || defined(LORVAN_NEON)
 
 // The vector work lies in the kinds' own operations, built for their
 // instructions; these templates pass only pointers and masks.
@@ -116,6 +116,21 @@ inline int64_t FirstVerified(const Text& t, const uint8_t* bytes, size_t from, u
     return -1;
 }
 
+// A kind without a gather of the vector's top bits (NEON) builds the mask of
+// 64 positions in one reduction of its own.
+template <class Ops>
+constexpr bool kShowsSixtyFourAtOnce = requires { &Ops::BothShow64; };
+
+template <class Ops>
+inline uint64_t PairShows64(const Text& t, const uint8_t* bytes, size_t p) {
+    if constexpr (kShowsSixtyFourAtOnce<Ops>) {
+        return Ops::BothShow64(bytes + t.rareAt + p, t.rareOr, t.rareTarget, bytes + t.otherAt + p, t.otherOr,
+                               t.otherTarget);
+    } else {
+        return PairShows<Ops>(t, bytes, p, 64 / Ops::kBytes);
+    }
+}
+
 template <class Ops>
 inline int64_t FindWith(const Text& t, const uint8_t* bytes, size_t size) {
     constexpr size_t kWidth = Ops::kBytes;
@@ -123,7 +138,7 @@ inline int64_t FindWith(const Text& t, const uint8_t* bytes, size_t size) {
     if (candidates < kWidth) return FindScalar(t, bytes, size);
     size_t p = 0;
     for (; p + 64 <= candidates; p += 64) {
-        const uint64_t mask = PairShows<Ops>(t, bytes, p, 64 / kWidth);
+        const uint64_t mask = PairShows64<Ops>(t, bytes, p);
         if (mask == 0) continue;
         if (const int64_t hit = FirstVerified<Ops>(t, bytes, p, mask); hit >= 0) return hit;
     }
@@ -137,6 +152,7 @@ inline int64_t FindWith(const Text& t, const uint8_t* bytes, size_t size) {
     return -1;
 }
 
+#if defined(LORVAN_X86)
 __attribute__((target("sse2"), flatten)) int64_t FindSse2(const Text& t, const uint8_t* bytes, size_t size) {
     return FindWith<vec::Sse2Ops>(t, bytes, size);
 }
@@ -145,14 +161,24 @@ __attribute__((target(LORVAN_AVX2_TARGET), flatten)) int64_t FindAvx2(const Text
                                                                       size_t size) {
     return FindWith<vec::Avx2Ops>(t, bytes, size);
 }
-
 #endif  // LORVAN_X86
+
+#if defined(LORVAN_NEON)
+__attribute__((flatten)) int64_t FindNeon(const Text& t, const uint8_t* bytes, size_t size) {
+    return FindWith<vec::NeonOps>(t, bytes, size);
+}
+#endif
+
+#endif  // LORVAN_X86 || LORVAN_NEON
 
 CaselessFinder::FindFunction FindFunctionOf(VectorKind kind) {
     switch (kind) {
 #if defined(LORVAN_X86)
     case VectorKind::Avx2: return FindAvx2;
     case VectorKind::Sse2: return FindSse2;
+#endif
+#if defined(LORVAN_NEON)
+    case VectorKind::Neon: return FindNeon;
 #endif
     default: return FindScalar;
     }

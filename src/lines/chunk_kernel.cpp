@@ -131,6 +131,13 @@ __attribute__((target(LORVAN_AVX2_TARGET), flatten)) size_t CountAvx2(const uint
 }
 #endif
 
+#if defined(LORVAN_NEON)
+__attribute__((flatten)) size_t CountNeon(const uint8_t* bytes, size_t chunks, int64_t at, int64_t targetLine,
+                                          LineCarry& carry) {
+    return CountChunksWith<vec::NeonOps>(bytes, chunks, at, targetLine, carry);
+}
+#endif
+
 }  // namespace
 
 ChunkKernel ChunkKernelOf(VectorKind kind) {
@@ -138,6 +145,9 @@ ChunkKernel ChunkKernelOf(VectorKind kind) {
 #if defined(LORVAN_X86)
     case VectorKind::Avx2: return CountAvx2;
     case VectorKind::Sse2: return CountSse2;
+#endif
+#if defined(LORVAN_NEON)
+    case VectorKind::Neon: return CountNeon;
 #endif
     default: return CountScalar;
     }

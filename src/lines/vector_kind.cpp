@@ -44,15 +44,25 @@ bool VectorKindRuns(VectorKind kind) {
     case VectorKind::Avx2:
         return false;
 #endif
+    case VectorKind::Neon:
+#if defined(LORVAN_NEON)
+        return true;
+#else
+        return false;
+#endif
     }
     return false;
 }
 
 VectorKind BestVectorKind() {
+#if defined(LORVAN_NEON)
+    return VectorKind::Neon;
+#else
     static const VectorKind best = VectorKindRuns(VectorKind::Avx2)   ? VectorKind::Avx2
                                    : VectorKindRuns(VectorKind::Sse2) ? VectorKind::Sse2
                                                                       : VectorKind::Scalar;
     return best;
+#endif
 }
 
 VectorKind ResolveVectorKind(VectorKind kind) {
@@ -65,6 +75,7 @@ const char* VectorKindName(VectorKind kind) {
     case VectorKind::Scalar: return "scalar";
     case VectorKind::Sse2: return "sse2";
     case VectorKind::Avx2: return "avx2";
+    case VectorKind::Neon: return "neon";
     }
     return "?";
 }

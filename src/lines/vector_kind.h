@@ -12,6 +12,12 @@
 #define LORVAN_AVX2_TARGET "avx2,popcnt,bmi,bmi2,lzcnt"
 #endif
 
+#if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Every 64-bit ARM processor has NEON: no probe. (The masks are built for
+// little-endian lanes.)
+#define LORVAN_NEON 1
+#endif
+
 namespace lorvan {
 
 enum class VectorKind : uint8_t {
@@ -19,6 +25,7 @@ enum class VectorKind : uint8_t {
     Scalar,
     Sse2,
     Avx2,
+    Neon,  // 64-bit ARM
 };
 
 // Whether this build and this processor can run `kind` (Best and Scalar always).
@@ -27,7 +34,7 @@ bool VectorKindRuns(VectorKind kind);
 VectorKind BestVectorKind();
 // `kind` itself when the processor runs it, else (and for Best) the fastest it runs.
 VectorKind ResolveVectorKind(VectorKind kind);
-// "scalar", "sse2", "avx2" ("best" for Best).
+// "scalar", "sse2", "avx2", "neon" ("best" for Best).
 const char* VectorKindName(VectorKind kind);
 
 }  // namespace lorvan

@@ -1,8 +1,8 @@
 // The byte vectors of each kind behind one set of operations, so that each
 // kernel is written once as a template and compiled for every kind: plain
-// 64-bit words, SSE2 (16 bytes) and AVX2 (32 bytes). Internal to the line
-// engine and the finder; every function is inlined into a kernel compiled
-// for its instructions.
+// 64-bit words, SSE2 (16 bytes), AVX2 (32 bytes) and NEON (16 bytes, 64-bit
+// ARM). Internal to the line engine and the finder; every function is
+// inlined into a kernel compiled for its instructions.
 #pragma once
 
 #include <bit>
@@ -13,6 +13,9 @@
 
 #if defined(LORVAN_X86)
 #include <immintrin.h>
+#endif
+#if defined(LORVAN_NEON)
+#include <arm_neon.h>
 #endif
 
 namespace lorvan::vec {
@@ -150,5 +153,76 @@ struct Avx2Ops {
 };
 
 #endif  // LORVAN_X86
+
+#if defined(LORVAN_NEON)
+
+// NEON has no instruction that gathers the top bit of each byte. A compare
+// gives FFh or 0 per byte; ANDed with the weights 1, 2, 4 ... 80h of its
+// place in each group of eight, three pairwise adds (vpaddq_u8) sum every
+// group into one byte: the bits of eight bytes, in order.
+struct NeonOps {
+    using V = uint8x16_t;
+    static constexpr int kBytes = 16;
+    static V Load(const uint8_t* p) { return vld1q_u8(p); }
+    static V Set1(uint8_t b) { return vdupq_n_u8(b); }
+    // 1, 2, 4 ... 80h, twice.
+    static V Weights() { return vreinterpretq_u8_u64(vdupq_n_u64(0x8040201008040201ull)); }
+    // Bit i for each byte i of the 16 that is FFh (each byte FFh or 0).
+    static uint64_t Mask(V v) {
+        const V bits = vandq_u8(v, Weights());
+        const V pairs = vpaddq_u8(bits, bits);
+        const V quads = vpaddq_u8(pairs, pairs);
+        const V octets = vpaddq_u8(quads, quads);
+        return vgetq_lane_u16(vreinterpretq_u16_u8(octets), 0);
+    }
+    // Bit i for each byte i of the 64 of v0 to v3 that is FFh; the sums of
+    // two such masks come out of the last add side by side.
+    static V WideSums(V v0, V v1, V v2, V v3) {
+        const V w = Weights();
+        return vpaddq_u8(vpaddq_u8(vandq_u8(v0, w), vandq_u8(v1, w)), vpaddq_u8(vandq_u8(v2, w), vandq_u8(v3, w)));
+    }
+    static uint64_t WideMask(V v0, V v1, V v2, V v3) {
+        const V quads = WideSums(v0, v1, v2, v3);
+        return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(quads, quads)), 0);
+    }
+    // Bytes FFh where byte i at `p`, with the bits of orMask set, is `is`.
+    static V Shows(const uint8_t* p, V orMask, V is) { return vceqq_u8(vorrq_u8(Load(p), orMask), is); }
+    // Bit i where byte i at `a`, with the bits of aOr set, is aIs and byte i
+    // at `b`, with those of bOr, is bIs.
+    static uint64_t BothShow(const uint8_t* a, uint8_t aOr, uint8_t aIs, const uint8_t* b, uint8_t bOr, uint8_t bIs) {
+        return Mask(vandq_u8(Shows(a, Set1(aOr), Set1(aIs)), Shows(b, Set1(bOr), Set1(bIs))));
+    }
+    // The same for the 64 bytes from `a` and from `b`, reduced together.
+    static uint64_t BothShow64(const uint8_t* a, uint8_t aOr, uint8_t aIs, const uint8_t* b, uint8_t bOr,
+                               uint8_t bIs) {
+        const V ao = Set1(aOr), ai = Set1(aIs), bo = Set1(bOr), bi = Set1(bIs);
+        V both[4];
+        for (int k = 0; k < 4; ++k) {
+            both[k] = vandq_u8(Shows(a + 16 * k, ao, ai), Shows(b + 16 * k, bo, bi));
+        }
+        return WideMask(both[0], both[1], both[2], both[3]);
+    }
+    // The bytes at `at`, a to z turned into A to Z, are those at `text`: a
+    // byte less 'a' is below 26 (unsigned) only for a to z.
+    static bool FoldsTo(const uint8_t* at, const uint8_t* text) {
+        const V v = Load(at);
+        const V isLower = vcltq_u8(vsubq_u8(v, Set1('a')), Set1(26));
+        return vminvq_u8(vceqq_u8(vsubq_u8(v, vandq_u8(isLower, Set1(0x20))), Load(text))) == 0xFF;
+    }
+    static PairMasks ChunkMasks(const uint8_t* bytes, uint8_t a, uint8_t b) {
+        const V v0 = Load(bytes), v1 = Load(bytes + 16), v2 = Load(bytes + 32), v3 = Load(bytes + 48);
+        const V va = Set1(a), vb = Set1(b);
+        const V sumsA = WideSums(vceqq_u8(v0, va), vceqq_u8(v1, va), vceqq_u8(v2, va), vceqq_u8(v3, va));
+        const V sumsB = WideSums(vceqq_u8(v0, vb), vceqq_u8(v1, vb), vceqq_u8(v2, vb), vceqq_u8(v3, vb));
+        // Lane 0 the mask of a, lane 1 that of b.
+        const uint64x2_t masks = vreinterpretq_u64_u8(vpaddq_u8(sumsA, sumsB));
+        return {vgetq_lane_u64(masks, 0), vgetq_lane_u64(masks, 1)};
+    }
+    static int64_t TrailingZeros(uint64_t mask) { return std::countr_zero(mask); }
+    static int64_t LeadingZeros(uint64_t mask) { return std::countl_zero(mask); }
+    static int64_t PopCount(uint64_t mask) { return std::popcount(mask); }
+};
+
+#endif  // LORVAN_NEON
 
 }  // namespace lorvan::vec

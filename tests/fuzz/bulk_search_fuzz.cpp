@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -72,10 +73,15 @@ std::vector<std::vector<uint8_t>> Run(const std::vector<ScriptStep>& script, Sea
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static char made[] = "/tmp/lorvan-search-fuzz-XXXXXX";
     static const std::string dir = [] {
-        char pattern[] = "/tmp/lorvan-search-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
-        return std::string(pattern);
+        if (mkdtemp(made) == nullptr || chdir(made) != 0) std::abort();
+        // The folder goes when the run ends.
+        std::atexit([] {
+            std::remove((std::string(made) + "/VORDANE.VDN").c_str());
+            rmdir(made);
+        });
+        return std::string(made);
     }();
     if (size < 2) return 0;
     // The first byte says how long the text is; the text is made of the

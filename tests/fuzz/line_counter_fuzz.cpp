@@ -23,7 +23,7 @@ using namespace lorvan;
 namespace {
 
 constexpr size_t kMaxInput = 4 * kWindowBytes;
-constexpr VectorKind kKernels[] = {VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2};
+constexpr VectorKind kKernels[] = {VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2, VectorKind::Neon};
 
 // Random bytes seldom make the text the counter's short ways are for: an
 // input whose first byte is odd is read as lines instead, each further byte a
@@ -56,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The smallest blocks cross the most block edges; blocks of 1 KB leave
     // room for the groups of chunks the short ways count.
     static std::unique_ptr<LineCounter> counters[2 * std::size(kKernels)];
-    if (!counters[0]) {
+    static bool made = false;
+    if (!made) {
+        made = true;
         for (size_t k = 0; k < std::size(kKernels); ++k) {
+            if (!VectorKindRuns(kKernels[k])) continue;  // the kinds of the other processors
             counters[2 * k] = std::make_unique<LineCounter>(kKernels[k], LineCounter::kMinBlockBytes);
             counters[2 * k + 1] = std::make_unique<LineCounter>(kKernels[k], 1024);
         }
@@ -96,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t lines = starts->count;
 
     for (const auto& counter : counters) {
+        if (!counter) continue;
         // Line by line, then in one stride to the last line.
         counter->Start(0, 1);
         for (int64_t i = 2; i <= lines; ++i) {
@@ -117,5 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (counter->AdvanceToOffset(static_cast<int64_t>(size)) || counter->line() != lines + 1) std::abort();
     }
     CloseViewedFile();
+    unlink(path.c_str());
     return 0;
 }

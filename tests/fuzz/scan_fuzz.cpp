@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<uint8_t[]> range(new uint8_t[size ? size : 1]);
     if (size) std::memcpy(range.get(), data, size);
     const int64_t expected = test::ReferenceFind(range.get(), size, text);
-    for (VectorKind kind : {VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2, VectorKind::Best}) {
+    for (VectorKind kind : {VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2, VectorKind::Neon,
+                            VectorKind::Best}) {
         if (!VectorKindRuns(kind)) continue;
         if (CaselessFinder(text, kind).Find(range.get(), size) != expected) std::abort();
     }

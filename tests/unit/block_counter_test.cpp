@@ -327,7 +327,8 @@ std::string VariantName(const ::testing::TestParamInfo<std::tuple<VectorKind, in
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CounterVariantTest,
-                         ::testing::Combine(::testing::Values(VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2),
+                         ::testing::Combine(::testing::Values(VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2,
+                                                              VectorKind::Neon),
                                             ::testing::Values(128, 192, 4096, BlockCounter::kBlockBytes)),
                          VariantName);
 

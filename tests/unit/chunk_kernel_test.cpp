@@ -4,11 +4,13 @@
 // characters that the count knows only by its start.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
 #include "lines/chunk_kernel.h"
 #include "lines/line_rules.h"
+#include "lines/vector_ops.h"
 #include "support/line_carries.h"
 #include "support/text_files.h"
 
@@ -75,8 +77,43 @@ TEST_P(ChunkKernelTest, CountsWholeChunksAsTheWalkCountsBytes) {
     }
 }
 
+// The two masks of one chunk, made with the operations of `kind`.
+vec::PairMasks ChunkMasksOf(VectorKind kind, const uint8_t* bytes, uint8_t a, uint8_t b) {
+    switch (kind) {
+#if defined(LORVAN_X86)
+    case VectorKind::Sse2: return vec::Sse2Ops::ChunkMasks(bytes, a, b);
+    case VectorKind::Avx2: return vec::Avx2Ops::ChunkMasks(bytes, a, b);
+#endif
+#if defined(LORVAN_NEON)
+    case VectorKind::Neon: return vec::NeonOps::ChunkMasks(bytes, a, b);
+#endif
+    default: return vec::ScalarOps::ChunkMasks(bytes, a, b);
+    }
+}
+
+// Each byte's bit lands in its own place in either mask, whatever the other
+// bytes hold, the high bytes and the two sought ones next to each other among them.
+TEST_P(ChunkKernelTest, MasksMarkEachByteInItsPlace) {
+    for (const uint8_t fill : {uint8_t{'x'}, uint8_t{0x8A}, uint8_t{0xFF}, uint8_t{0x00}}) {
+        for (int i = 0; i < 64; ++i) {
+            uint8_t chunk[64];
+            std::memset(chunk, fill, sizeof chunk);
+            const int j = (i * 7 + 3) % 64;
+            chunk[i] = kLf;
+            if (j != i) chunk[j] = kCr;
+            const vec::PairMasks m = ChunkMasksOf(GetParam(), chunk, kLf, kCr);
+            ASSERT_EQ(uint64_t{1} << i, m.a) << "LF at " << i << " among " << int{fill};
+            ASSERT_EQ(j != i ? uint64_t{1} << j : 0, m.b) << "CR at " << j << " among " << int{fill};
+        }
+    }
+    uint8_t all[64];
+    std::memset(all, kLf, sizeof all);
+    EXPECT_EQ(~uint64_t{0}, ChunkMasksOf(GetParam(), all, kLf, kCr).a);
+    EXPECT_EQ(0u, ChunkMasksOf(GetParam(), all, kLf, kCr).b);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ChunkKernelTest,
-                         ::testing::Values(VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2),
+                         ::testing::Values(VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2, VectorKind::Neon),
                          [](const ::testing::TestParamInfo<VectorKind>& info) { return VectorKindName(info.param); });
 
 TEST(WalkBytes, StopsAmongThePiecesOfARunItKnowsOnlyByItsStart) {

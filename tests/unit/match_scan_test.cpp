@@ -427,7 +427,7 @@ TEST_P(FinderTest, AgreesWithTheReferenceOnRandomRanges) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, FinderTest,
                          ::testing::Values(VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2,
-                                           VectorKind::Best),
+                                           VectorKind::Neon, VectorKind::Best),
                          [](const ::testing::TestParamInfo<VectorKind>& info) {
                              switch (info.param) {
                                  case VectorKind::Scalar:
@@ -436,6 +436,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, FinderTest,
                                      return std::string("Sse2");
                                  case VectorKind::Avx2:
                                      return std::string("Avx2");
+                                 case VectorKind::Neon:
+                                     return std::string("Neon");
                                  default:
                                      return std::string("Best");
                              }
