@@ -17,6 +17,7 @@
 
 #include "support/temp_dir.h"
 #include "support/text_files.h"
+#include "terminal/emulated_lorvan.h"
 #include "terminal/vterm_harness.h"
 
 namespace lorvan::termtest {
@@ -26,9 +27,6 @@ using test::NumberedLines;
 using test::TempDir;
 
 constexpr double kTimeout = 30.0;  // wine starts slowly; these check behaviour, not speed
-constexpr char kKeyBarStart[] = " F1=informatie";
-constexpr char kQuitQuestion[] = "Stoppen met LORVAN. Zeker weten? (j/n)";
-
 LaunchOptions UnderWine(const TempDir& dir, const std::vector<std::string>& command) {
     LaunchOptions options;
     options.program = LORVAN_WINE;
@@ -39,38 +37,13 @@ LaunchOptions UnderWine(const TempDir& dir, const std::vector<std::string>& comm
     return options;
 }
 
-class WineLorvan : public ::testing::Test {
+class WineLorvan : public EmulatedLorvanTest {
 protected:
+    WineLorvan() : EmulatedLorvanTest(kTimeout) {}
+
     ::testing::AssertionResult Launch(const std::vector<std::string>& command = {LORVAN_EXE}) {
-        std::string error;
-        if (!session.Start(UnderWine(dir, command), &error)) return ::testing::AssertionFailure() << error;
-        if (!session.WaitForText(25, kKeyBarStart, kTimeout)) {
-            return ::testing::AssertionFailure() << "no key bar on row 25:\n" << session.ScreenText();
-        }
-        return ::testing::AssertionSuccess();
+        return LaunchWith(UnderWine(dir, command));
     }
-
-    // Presses the key and waits until the title names the line at the bottom.
-    ::testing::AssertionResult PressUntilBottomLine(Key key, const std::string& line) {
-        session.Press(key);
-        if (session.WaitUntil([&] { return TitleNumber(session) == line; }, kTimeout)) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "bottom line " << TitleNumber(session) << ", not " << line << ":\n"
-                                             << session.ScreenText();
-    }
-
-    void Quit() {
-        session.Press(Key::kEscape);
-        ASSERT_TRUE(session.WaitForText(25, kQuitQuestion, kTimeout)) << session.ScreenText();
-        session.Type("j");
-        const auto exit = session.WaitForExit(kTimeout);
-        ASSERT_TRUE(exit.has_value()) << "still running:\n" << session.ScreenText();
-        EXPECT_EQ(0, *exit);
-    }
-
-    TempDir dir;
-    TerminalSession session;
 };
 
 TEST_F(WineLorvan, FirstScreenInformationPagingAndQuit) {
