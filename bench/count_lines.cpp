@@ -87,26 +87,23 @@ int main(int argc, char** argv) {
     const CountAheadSettings automatic = settings;
     settings.threads = 0;
     UseCountAheadSettings(settings);
-    const struct {
-        VectorKind kind;
-        const char* name;
-    } kinds[] = {{VectorKind::Scalar, "scalar"}, {VectorKind::Sse2, "sse2"}, {VectorKind::Avx2, "avx2"}};
-    for (const auto& k : kinds) {
-        if (!VectorKindRuns(k.kind)) continue;
-        auto count = std::make_unique<LineCount>(k.kind, blockBytes);
+    for (const VectorKind kind : {VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2, VectorKind::Neon}) {
+        if (!VectorKindRuns(kind)) continue;
+        const char* const name = VectorKindName(kind);
+        auto count = std::make_unique<LineCount>(kind, blockBytes);
         const Timing whole = Best(runs, [&] {
             count->Start(view, 0, 1);
             count->AdvanceTo(INT64_MAX);
             return count->line() - 1;
         });
-        Print((std::string(k.name) + ", no stop").c_str(), whole, view.size);
+        Print((std::string(name) + ", no stop").c_str(), whole, view.size);
         const Timing windows = Best(runs, [&] {
             count->Start(view, 0, 1);
             while (count->AdvanceTo(count->line() + 160)) {
             }
             return count->line() - 1;
         });
-        Print((std::string(k.name) + ", a stop every 160 lines").c_str(), windows, view.size);
+        Print((std::string(name) + ", a stop every 160 lines").c_str(), windows, view.size);
     }
 
     // The best kind with threads counting ahead, without a stop, at the far

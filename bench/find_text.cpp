@@ -104,19 +104,16 @@ int main(int argc, char** argv) {
     const double gigabytes = static_cast<double>(fileSize) / 1e9;
 
     const Walk reads = TimeBlocks(file, fileSize, block.get(), blockBytes, nullptr, runs);
-    const struct {
-        VectorKind kind;
-        const char* name;
-    } kinds[] = {{VectorKind::Scalar, "scalar"}, {VectorKind::Sse2, "sse2"}, {VectorKind::Avx2, "avx2"}};
-    for (const auto& k : kinds) {
-        if (!VectorKindRuns(k.kind)) continue;
-        const CaselessFinder finder(text, k.kind);
+    for (const VectorKind kind : {VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2, VectorKind::Neon}) {
+        if (!VectorKindRuns(kind)) continue;
+        const char* const name = VectorKindName(kind);
+        const CaselessFinder finder(text, kind);
         const Walk walk = TimeBlocks(file, fileSize, block.get(), blockBytes, &finder, runs);
         const double finding = walk.best - reads.best;
         const double alone = TimeOneBlock(file, fileSize, block.get(), blockBytes, finder, runs);
         std::printf("%-7s %lld blocks hit (first at %lld), best of %d: %.1f ms, %.2f GB/s; less the reads %.1f ms, "
                     "%.1f ms per GB; one block from the cache %.1f ms per GB\n",
-                    k.name, static_cast<long long>(walk.hits), static_cast<long long>(walk.firstHit), runs, walk.best,
+                    name, static_cast<long long>(walk.hits), static_cast<long long>(walk.firstHit), runs, walk.best,
                     gigabytes / walk.best * 1e3, finding, finding / gigabytes, alone / gigabytes);
     }
     std::printf("reads   blocks of %d bytes alone, best of %d: %.1f ms, %.2f GB/s\n", blockBytes, runs, reads.best,
