@@ -3,7 +3,6 @@
 // program is emulated, so the waits are long; nothing here measures time.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "support/text_files.h"
@@ -90,27 +89,9 @@ TEST_F(EmulatedLorvan, EndAndGoToLineCountALargeCatalog) {
 // Z searches: the hit's line on row 11 of its page, Return goes on to the
 // next hit, and after the last one the not-found text waits for a key.
 TEST_F(EmulatedLorvan, SearchShowsEachHitOnAPageOfItsOwn) {
-    std::string catalog = NumberedLines(200);
-    for (const char* line : {"Regel 40\r\n", "Regel 150\r\n"}) {
-        const size_t at = catalog.find(line);
-        catalog.replace(at, std::strlen(line) - 2, std::string(line, std::strlen(line) - 2) + " koffiemolen");
-    }
-    dir.Write("VORDANE.VDN", catalog);
+    WriteCatalogOfTwoHits();
     ASSERT_TRUE(Launch());
-    session.Type("z");
-    ASSERT_TRUE(session.WaitForText(25, "Zoeken naar:", kTimeout)) << session.ScreenText();
-    session.Type("KOFFIE");
-    ASSERT_TRUE(session.WaitForText(25, "Zoeken naar: KOFFIE", kTimeout)) << session.ScreenText();
-    session.Press(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText(25, "Return voor volgende zoek", kTimeout)) << session.ScreenText();
-    ASSERT_TRUE(ShowsUntil("53", 11, "Regel 40 koffiemolen"));
-    session.Press(Key::kEnter);
-    ASSERT_TRUE(ShowsUntil("163", 11, "Regel 150 koffiemolen"));
-    session.Press(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText(25, "Te zoeken tekst niet (meer) gevonden.", kTimeout)) << session.ScreenText();
-    session.Type("x");
-    ASSERT_TRUE(session.WaitForText(25, kKeyBarStart, kTimeout)) << session.ScreenText();
-    Quit();
+    SearchEachHitOnAPageOfItsOwn();
 }
 
 // --help and --version answer on pipes, with exit code 0, before any

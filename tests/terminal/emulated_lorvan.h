@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 #include "terminal/vterm_harness.h"
 
 namespace lorvan::termtest {
@@ -55,6 +56,34 @@ protected:
         const auto exit = session.WaitForExit(timeout_);
         ASSERT_TRUE(exit.has_value()) << "still running:\n" << session.ScreenText();
         EXPECT_EQ(0, *exit);
+    }
+
+    // 200 numbered lines, "koffiemolen" after the numbers of lines 40 and 150.
+    void WriteCatalogOfTwoHits() {
+        std::string catalog = test::NumberedLines(200);
+        for (const std::string line : {"Regel 40\r\n", "Regel 150\r\n"}) {
+            catalog.replace(catalog.find(line), line.size() - 2, line.substr(0, line.size() - 2) + " koffiemolen");
+        }
+        dir.Write("VORDANE.VDN", catalog);
+    }
+
+    // Over that catalog: Z KOFFIE shows line 40 on row 11 of its page,
+    // Return line 150, Return again the not-found text until a key; then ESC j.
+    void SearchEachHitOnAPageOfItsOwn() {
+        session.Type("z");
+        ASSERT_TRUE(session.WaitForText(25, "Zoeken naar:", timeout_)) << session.ScreenText();
+        session.Type("KOFFIE");
+        ASSERT_TRUE(session.WaitForText(25, "Zoeken naar: KOFFIE", timeout_)) << session.ScreenText();
+        session.Press(Key::kEnter);
+        ASSERT_TRUE(session.WaitForText(25, "Return voor volgende zoek", timeout_)) << session.ScreenText();
+        ASSERT_TRUE(ShowsUntil("53", 11, "Regel 40 koffiemolen"));
+        session.Press(Key::kEnter);
+        ASSERT_TRUE(ShowsUntil("163", 11, "Regel 150 koffiemolen"));
+        session.Press(Key::kEnter);
+        ASSERT_TRUE(session.WaitForText(25, "Te zoeken tekst niet (meer) gevonden.", timeout_)) << session.ScreenText();
+        session.Type("x");
+        ASSERT_TRUE(session.WaitForText(25, kKeyBarStart, timeout_)) << session.ScreenText();
+        Quit();
     }
 
     const double timeout_;

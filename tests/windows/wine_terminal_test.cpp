@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,29 +88,9 @@ TEST_F(WineLorvan, FirstScreenInformationPagingAndQuit) {
 // Z searches: the hit's line on row 11 of its page, Return goes on to the
 // next hit, and after the last one the not-found text waits for a key.
 TEST_F(WineLorvan, SearchShowsEachHitOnAPageOfItsOwn) {
-    std::string catalog = NumberedLines(200);
-    for (const char* line : {"Regel 40\r\n", "Regel 150\r\n"}) {
-        const size_t at = catalog.find(line);
-        catalog.replace(at, std::strlen(line) - 2, std::string(line, std::strlen(line) - 2) + " koffiemolen");
-    }
-    dir.Write("VORDANE.VDN", catalog);
+    WriteCatalogOfTwoHits();
     ASSERT_TRUE(Launch());
-    session.Type("z");
-    ASSERT_TRUE(session.WaitForText(25, "Zoeken naar:", kTimeout)) << session.ScreenText();
-    session.Type("KOFFIE");
-    ASSERT_TRUE(session.WaitForText(25, "Zoeken naar: KOFFIE", kTimeout)) << session.ScreenText();
-    session.Press(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText(25, "Return voor volgende zoek", kTimeout)) << session.ScreenText();
-    EXPECT_EQ("Regel 40 koffiemolen", session.RowText(11).substr(0, 20)) << session.ScreenText();
-    EXPECT_EQ("53", TitleNumber(session));
-    session.Press(Key::kEnter);
-    ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "163"; }, kTimeout)) << session.ScreenText();
-    EXPECT_EQ("Regel 150 koffiemolen", session.RowText(11).substr(0, 21));
-    session.Press(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText(25, "Te zoeken tekst niet (meer) gevonden.", kTimeout)) << session.ScreenText();
-    session.Type("x");
-    ASSERT_TRUE(session.WaitForText(25, kKeyBarStart, kTimeout)) << session.ScreenText();
-    Quit();
+    SearchEachHitOnAPageOfItsOwn();
 }
 
 TEST_F(WineLorvan, CtrlCEndsWith255) {
