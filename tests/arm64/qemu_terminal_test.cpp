@@ -34,16 +34,7 @@ TEST_F(EmulatedLorvan, FirstPageInformationEndGoToLineAndQuit) {
     dir.Write("VORDANE.VDN", NumberedLines(100));
     ASSERT_TRUE(Launch());
     EXPECT_NE(std::string::npos, session.RowText(1).find("VORDANE.VDN")) << session.ScreenText();
-    EXPECT_EQ("23", TitleNumber(session));
-    EXPECT_EQ("Regel 1", session.RowText(2).substr(0, 7));
-    EXPECT_EQ("Regel 23", session.RowText(24).substr(0, 8));
-
-    // F1 frames the information screen over the page; a key puts the page back.
-    session.Press(Key::kF1);
-    ASSERT_TRUE(session.WaitForText(2, "╔", kTimeout)) << session.ScreenText();
-    session.Type("x");
-    ASSERT_TRUE(session.WaitForText(2, "Regel 1 ", kTimeout)) << session.ScreenText();
-    EXPECT_TRUE(session.WaitForText(25, kKeyBarStart, kTimeout));
+    FirstPageAndTheInformationScreen();
 
     session.Press(Key::kEnd);
     ASSERT_TRUE(ShowsUntil("100", 24, "Regel 100"));

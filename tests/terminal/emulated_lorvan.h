@@ -58,6 +58,19 @@ protected:
         EXPECT_EQ(0, *exit);
     }
 
+    // Over 100 numbered lines: the first page, then F1 frames the information
+    // screen over it and a key puts the page back.
+    void FirstPageAndTheInformationScreen() {
+        EXPECT_EQ("23", TitleNumber(session));
+        EXPECT_EQ("Regel 1", session.RowText(2).substr(0, 7));
+        EXPECT_EQ("Regel 23", session.RowText(24).substr(0, 8));
+        session.Press(Key::kF1);
+        ASSERT_TRUE(session.WaitForText(2, "╔", timeout_)) << session.ScreenText();
+        session.Type("x");
+        ASSERT_TRUE(session.WaitForText(2, "Regel 1 ", timeout_)) << session.ScreenText();
+        EXPECT_TRUE(session.WaitForText(25, kKeyBarStart, timeout_));
+    }
+
     // 200 numbered lines, "koffiemolen" after the numbers of lines 40 and 150.
     void WriteCatalogOfTwoHits() {
         std::string catalog = test::NumberedLines(200);

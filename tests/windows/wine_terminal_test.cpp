@@ -51,16 +51,7 @@ TEST_F(WineLorvan, FirstScreenInformationPagingAndQuit) {
     // The title names the file by its Windows path (wine's Z: drive is /).
     EXPECT_NE(std::string::npos, session.RowText(1).find("VORDANE.VDN")) << session.ScreenText();
     EXPECT_NE(std::string::npos, session.RowText(1).find("Z:\\")) << session.ScreenText();
-    EXPECT_EQ("23", TitleNumber(session));
-    EXPECT_EQ("Regel 1", session.RowText(2).substr(0, 7));
-    EXPECT_EQ("Regel 23", session.RowText(24).substr(0, 8));
-
-    // F1 frames the information screen over the page; a key puts the page back.
-    session.Press(Key::kF1);
-    ASSERT_TRUE(session.WaitForText(2, "╔", kTimeout)) << session.ScreenText();
-    session.Type("x");
-    ASSERT_TRUE(session.WaitForText(2, "Regel 1 ", kTimeout)) << session.ScreenText();
-    EXPECT_TRUE(session.WaitForText(25, kKeyBarStart, kTimeout));
+    FirstPageAndTheInformationScreen();
 
     ASSERT_TRUE(PressUntilBottomLine(Key::kPageDown, "46"));
     EXPECT_EQ("Regel 24", session.RowText(2).substr(0, 8));
