@@ -59,9 +59,8 @@ bool LineCursor::Jump(int64_t readEnd, int64_t targetLine, int64_t targetOffset,
     if (!active_ || broken_ || readEnd < origin_) return false;
     const int64_t segments = pool_.segments();
     // The segment that holds the count's read end, and every one before it,
-    // joined; those behind the count are released.
-    // Those the count has read past are released first, so that the
-    // threads have the ring's room while the count waits for the next.
+    // joined. Those the count has read past are released before each wait,
+    // so that the threads have the ring's room while the count waits.
     const int64_t holding = std::min((readEnd - origin_) / segmentBytes_, segments);
     const auto releaseBehind = [&] {
         while (released_ < joined_ && SegmentStart(released_ + 1) <= readEnd) pool_.Release(released_++);

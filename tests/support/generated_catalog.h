@@ -24,7 +24,6 @@ public:
     int Seek(int fd, int64_t offset) override;
     int Facts(int fd, FileFacts& facts) override;
     int Close(int fd) override;
-    void AdviseSequential(int fd) override {}
     FileServices* ConcurrentReads() override { return this; }
     int FactsAt(int dir, const std::string& name, FileFacts& facts) override;
 
