@@ -5,7 +5,9 @@
 // ahead (COUNT_THREADS, COUNT_SEGMENT and COUNT_MARK in the environment set
 // their number, the segment's and the marks' bytes); the lookups that find a
 // line from a start some lines before it; and the bare reads of the same
-// blocks, which every count pays. CPU seconds of all threads beside each.
+// blocks, which every count pays, by one reader and by as many at once as
+// count ahead, in blocks and in the threads' shares of the room. CPU seconds
+// of all threads beside each.
 // Usage: count_lines <file> [runs] [block-bytes]
 #include <sys/resource.h>
 
@@ -15,6 +17,8 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "lines/count_pool.h"
@@ -55,6 +59,30 @@ Timing Best(int runs, Count count) {
         t.cpu = std::min(t.cpu, (CpuSeconds() - cpu) * 1e3);
     }
     return t;
+}
+
+// Reads the whole file in reads of `bytes`, by `readers` threads at once (the
+// caller one of them), reader r taking segments r, r + readers, ... of
+// `segmentBytes`. The lines are 0: nothing is counted.
+int64_t BareReads(const FileView& view, int fd, int bytes, int readers, int segmentBytes) {
+    auto read = [&](int reader) {
+        FileServices& services = reader == 0 ? *view.services : *view.concurrent;
+        const auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(bytes));
+        for (int64_t segment = int64_t{reader} * segmentBytes; segment < view.size;
+             segment += int64_t{readers} * segmentBytes) {
+            const int64_t end = std::min(view.size, segment + segmentBytes);
+            size_t got = 0;
+            for (int64_t at = segment; at < end; at += static_cast<int64_t>(got)) {
+                const auto want = static_cast<size_t>(std::min<int64_t>(bytes, end - at));
+                if (!ReadFileAt(services, fd, at, block.get(), want, got) || got == 0) return;
+            }
+        }
+    };
+    std::vector<std::thread> others;
+    for (int r = 1; r < readers; ++r) others.emplace_back(read, r);
+    read(0);
+    for (std::thread& t : others) t.join();
+    return 0;
 }
 
 void Print(const char* what, const Timing& t, int64_t bytes) {
@@ -168,16 +196,22 @@ int main(int argc, char** argv) {
                     t.wall * 1e3 / kLookups, t.cpu);
     }
 
+    // The bare reads, in the counter's blocks and in the threads' shares of
+    // the same room, by one reader and by as many as count ahead (each
+    // reading every n-th segment): what the reads alone cost, and what more
+    // readers at once and smaller reads add to it.
     const int bare = count->blockBytes();
-    const auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(bare));
-    const Timing reads = Best(runs, [&] {
-        size_t got = 0;
-        for (int64_t at = 0; at < view.size; at += static_cast<int64_t>(got)) {
-            if (!ReadFileAt(Files(), file.fd, at, block.get(), static_cast<size_t>(bare), got) || got == 0) break;
-        }
-        return int64_t{0};
-    });
-    Print(("reads of " + std::to_string(bare) + " bytes alone").c_str(), reads, view.size);
+    int parties = 1;
+    if (view.concurrent != nullptr) parties += settings.threads >= 0 ? settings.threads : CountPool::ThreadsToCountWith();
+    const int share = std::max(64, bare / parties / 64 * 64);
+    std::vector<std::pair<int, int>> rows = {{bare, 1}};  // bytes a read, readers
+    if (parties > 1) rows.insert(rows.end(), {{share, 1}, {bare, parties}, {share, parties}});
+    for (const auto& [bytes, readers] : rows) {
+        const Timing reads = Best(runs, [&] { return BareReads(view, file.fd, bytes, readers, settings.segmentBytes); });
+        const std::string what =
+            "reads of " + std::to_string(bytes) + " bytes, " + std::to_string(readers) + (readers == 1 ? " reader" : " readers");
+        Print(what.c_str(), reads, view.size);
+    }
     CloseFile(file);
     return 0;
 }
