@@ -5,11 +5,11 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -31,12 +31,35 @@ std::string SmallFile(const std::string& path) {
 
 int AffinityProcessors() {
 #if defined(__linux__)
+    // The system call itself, which answers the bytes of the mask it wrote:
+    // the C library's wrapper lies in 32 kB of its code the program would
+    // map for this one call.
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    if (syscall(SYS_sched_getaffinity, 0, sizeof set, &set) > 0) return std::max(1, CPU_COUNT(&set));
 #endif
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
+}
+
+// The whole number after any blanks at text[at], `at` moved past it; false
+// (and `at` as it was) when there is none. std::from_chars rather than the C
+// library's readers, whose code would be mapped for these few numbers.
+bool ReadNumber(const std::string& text, size_t& at, long long& value) {
+    size_t from = at;
+    while (from < text.size() && (text[from] == ' ' || text[from] == '\t' || text[from] == '\n')) ++from;
+    const char* const end = text.data() + text.size();
+    const auto [next, error] = std::from_chars(text.data() + from, end, value);
+    if (error != std::errc()) return false;
+    at = static_cast<size_t>(next - text.data());
+    return true;
+}
+
+// The number a file of one number holds; 0 when it holds none.
+long long NumberIn(const std::string& text) {
+    size_t at = 0;
+    long long value = 0;
+    return ReadNumber(text, at, value) ? value : 0;
 }
 
 // Processors a quota of `quota` microseconds every `period` allows, rounded up.
@@ -52,12 +75,14 @@ int GroupQuota(const std::string& root, std::string path, bool v2) {
         const std::string dir = root + path;
         int allowed = 0;
         if (v2) {
+            // "quota period", or "max period" where there is no quota.
             const std::string max = SmallFile(dir + "/cpu.max");
+            size_t at = 0;
             long long quota = 0, period = 0;
-            if (std::sscanf(max.c_str(), "%lld %lld", &quota, &period) == 2) allowed = QuotaProcessors(quota, period);
+            if (ReadNumber(max, at, quota) && ReadNumber(max, at, period)) allowed = QuotaProcessors(quota, period);
         } else {
-            const long long quota = std::atoll(SmallFile(dir + "/cpu.cfs_quota_us").c_str());
-            const long long period = std::atoll(SmallFile(dir + "/cpu.cfs_period_us").c_str());
+            const long long quota = NumberIn(SmallFile(dir + "/cpu.cfs_quota_us"));
+            const long long period = NumberIn(SmallFile(dir + "/cpu.cfs_period_us"));
             allowed = QuotaProcessors(quota, period);
         }
         if (allowed > 0) lowest = lowest > 0 ? std::min(lowest, allowed) : allowed;
