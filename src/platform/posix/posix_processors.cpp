@@ -32,8 +32,9 @@ std::string SmallFile(const std::string& path) {
 int AffinityProcessors() {
 #if defined(__linux__)
     // The system call itself, which answers the bytes of the mask it wrote:
-    // the C library's wrapper lies in 32 kB of its code the program would
-    // map for this one call.
+    // the C library's wrapper lies in a stretch of its code the program
+    // touches nowhere else, and the kernel would map 32 to 64 kB of it for
+    // this one call.
     cpu_set_t set;
     CPU_ZERO(&set);
     if (syscall(SYS_sched_getaffinity, 0, sizeof set, &set) > 0) return std::max(1, CPU_COUNT(&set));
