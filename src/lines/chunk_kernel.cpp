@@ -59,55 +59,81 @@ inline void EndRun(uint64_t ends, int64_t next, int64_t& length, int64_t& start)
 #endif
 }
 
+// What a count carries from one chunk to the next.
+struct ChunkCarry {
+    int64_t line;
+    int64_t start;
+    uint64_t pendCr;  // 1 when the chunk before ended in a CR that began a line end
+    uint64_t pendLf;  // the same for an LF
+};
+
+// Counts the 64 bytes at `bytes` (file offset `at`) into `c`.
+template <class Ops>
+[[gnu::always_inline]] inline void CountChunk(const uint8_t* bytes, int64_t at, ChunkCarry& c) {
+    const vec::PairMasks m = Ops::ChunkMasks(bytes, kLf, kCr);
+    const uint64_t lfs = m.a, crs = m.b, ends = lfs | crs;
+    uint64_t firsts, nextCr, nextLf;
+    if ((crs & ((lfs << 1) | c.pendLf)) == 0) [[likely]] {
+        // No CR follows a first LF: every CR begins a line end, and an LF
+        // right after a CR is its second byte. Text with CR LF, LF or CR
+        // line ends goes this way.
+        const uint64_t lfFirsts = lfs & ~((crs << 1) | c.pendCr);
+        firsts = crs | lfFirsts;
+        nextCr = crs >> 63;
+        nextLf = lfFirsts >> 63;
+    } else {
+        // A pair byte is a line end whose previous byte is the other kind
+        // and began a line end. In a run of pair bytes the second bytes
+        // are the 1st, 3rd, ... of the run (the byte before the run began
+        // a line end; a pending one stands for that byte at bit -1).
+        const uint64_t pairBytes = ends & (ends << 1 | c.pendCr | c.pendLf) & (crs ^ (crs << 1 | c.pendCr));
+        const uint64_t runStarts = pairBytes & ~(pairBytes << 1);
+        const uint64_t evenRuns = pairBytes & ~(pairBytes + (runStarts & kEvenBits));
+        const uint64_t seconds = (evenRuns & kEvenBits) | (pairBytes & ~evenRuns & kOddBits);
+        firsts = ends & ~seconds;
+        nextCr = (firsts & crs) >> 63;
+        nextLf = (firsts & ~crs) >> 63;
+    }
+    // Only the run of characters that ends at the chunk's first line end
+    // can be longer than 80: it began in an earlier chunk. Its pieces are
+    // counted without a branch, for runs of 81 to 160 are common.
+    int64_t length = at + Ops::TrailingZeros(ends) - c.start;
+    int64_t next = c.start;
+    EndRun(ends, at + 64 - Ops::LeadingZeros(ends), length, next);
+    c.line += Ops::PopCount(firsts) + PiecesOfRun(length);
+    c.start = next;
+    c.pendCr = nextCr;
+    c.pendLf = nextLf;
+    // A pending line end means the open line begins at the next chunk.
+    assert(!(c.pendCr | c.pendLf) || c.start == at + 64);
+}
+
+// Chunks are counted a group at a time and the target is looked at once a
+// group: a group that reaches it is counted again chunk by chunk, to stop
+// before the chunk that does.
+constexpr size_t kGroupChunks = 8;
+
 template <class Ops>
 inline size_t CountChunksWith(const uint8_t* bytes, size_t chunks, int64_t at, int64_t targetLine,
                               LineCarry& carry) {
-    int64_t line = carry.line, start = carry.start;
-    uint64_t pendCr = carry.pending == kCr, pendLf = carry.pending == kLf;
+    ChunkCarry c{carry.line, carry.start, carry.pending == kCr, carry.pending == kLf};
     size_t i = 0;
-    for (; i < chunks; ++i, at += 64) {
-        const vec::PairMasks m = Ops::ChunkMasks(bytes + 64 * i, kLf, kCr);
-        const uint64_t lfs = m.a, crs = m.b, ends = lfs | crs;
-        uint64_t firsts, nextCr, nextLf;
-        if ((crs & ((lfs << 1) | pendLf)) == 0) [[likely]] {
-            // No CR follows a first LF: every CR begins a line end, and an LF
-            // right after a CR is its second byte. Text with CR LF, LF or CR
-            // line ends goes this way.
-            const uint64_t lfFirsts = lfs & ~((crs << 1) | pendCr);
-            firsts = crs | lfFirsts;
-            nextCr = crs >> 63;
-            nextLf = lfFirsts >> 63;
-        } else {
-            // A pair byte is a line end whose previous byte is the other kind
-            // and began a line end. In a run of pair bytes the second bytes
-            // are the 1st, 3rd, ... of the run (the byte before the run began
-            // a line end; a pending one stands for that byte at bit -1).
-            const uint64_t pairBytes = ends & (ends << 1 | pendCr | pendLf) & (crs ^ (crs << 1 | pendCr));
-            const uint64_t runStarts = pairBytes & ~(pairBytes << 1);
-            const uint64_t evenRuns = pairBytes & ~(pairBytes + (runStarts & kEvenBits));
-            const uint64_t seconds = (evenRuns & kEvenBits) | (pairBytes & ~evenRuns & kOddBits);
-            firsts = ends & ~seconds;
-            nextCr = (firsts & crs) >> 63;
-            nextLf = (firsts & ~crs) >> 63;
-        }
-        // Only the run of characters that ends at the chunk's first line end
-        // can be longer than 80: it began in an earlier chunk. Its pieces are
-        // counted without a branch, for runs of 81 to 160 are common.
-        int64_t length = at + Ops::TrailingZeros(ends) - start;
-        int64_t next = start;
-        EndRun(ends, at + 64 - Ops::LeadingZeros(ends), length, next);
-        const int64_t count = Ops::PopCount(firsts) + PiecesOfRun(length);
-        if (line + count >= targetLine) break;
-        line += count;
-        start = next;
-        pendCr = nextCr;
-        pendLf = nextLf;
-        // A pending line end means the open line begins at the next chunk.
-        assert(!(pendCr | pendLf) || start == at + 64);
+    for (; i + kGroupChunks <= chunks; i += kGroupChunks, at += 64 * kGroupChunks) {
+        ChunkCarry after = c;
+#pragma GCC unroll 8
+        for (size_t j = 0; j < kGroupChunks; ++j) CountChunk<Ops>(bytes + 64 * (i + j), at + 64 * j, after);
+        if (after.line >= targetLine) break;
+        c = after;
     }
-    carry.line = line;
-    carry.start = start;
-    carry.pending = pendCr ? kCr : pendLf ? kLf : 0;
+    for (; i < chunks; ++i, at += 64) {
+        ChunkCarry after = c;
+        CountChunk<Ops>(bytes + 64 * i, at, after);
+        if (after.line >= targetLine) break;
+        c = after;
+    }
+    carry.line = c.line;
+    carry.start = c.start;
+    carry.pending = c.pendCr ? kCr : c.pendLf ? kLf : 0;
     return i;
 }
 
