@@ -1,7 +1,7 @@
 // Times the line engine alone on a file, from its start to its end: the
 // kernel of each kind of vector instructions the processor has, counting
-// without a stop and with a stop every 160 lines (a walk's windows) and at
-// the far lines of a 1 GB catalog; then the best kind with threads counting
+// without a stop and with a stop every 160 lines (a walk's windows), and
+// the kernel alone over 8 MB of the file held in memory (no reads); then the best kind with threads counting
 // ahead (COUNT_THREADS, COUNT_SEGMENT and COUNT_MARK in the environment set
 // their number, the segment's and the marks' bytes); the lookups that find a
 // line from a start some lines before it; and the bare reads of the same
@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "lines/chunk_kernel.h"
 #include "lines/count_pool.h"
 #include "lines/line_count.h"
 #include "lines/vector_kind.h"
@@ -85,6 +86,17 @@ int64_t BareReads(const FileView& view, int fd, int bytes, int readers, int segm
     return 0;
 }
 
+// The kernel alone: whole chunks of `bytes` counted again and again from
+// memory, so the reads' cost and noise are left out. Lines per pass.
+int64_t KernelPasses(ChunkKernel kernel, const std::vector<uint8_t>& bytes, int passes) {
+    LineCarry carry;
+    for (int pass = 0; pass < passes; ++pass) {
+        carry = LineCarry{};
+        kernel(bytes.data(), bytes.size() / 64, 0, INT64_MAX, carry);
+    }
+    return carry.line - 1;
+}
+
 void Print(const char* what, const Timing& t, int64_t bytes) {
     std::printf("%-34s %12lld lines  %8.1f ms  %6.2f GB/s  CPU %8.1f ms\n", what, static_cast<long long>(t.lines), t.wall,
                 static_cast<double>(bytes) / t.wall / 1e6, t.cpu);
@@ -111,6 +123,16 @@ int main(int argc, char** argv) {
     view.fd = file.fd;
     view.size = FileSizeOf(file);
 
+    // 8 MB from the middle of the file (or all of a smaller one), whole chunks.
+    std::vector<uint8_t> held(static_cast<size_t>(std::min<int64_t>(view.size, int64_t{8} << 20) / 64 * 64));
+    {
+        size_t got = 0;
+        const int64_t from = (view.size - static_cast<int64_t>(held.size())) / 2;
+        if (held.empty() || !ReadFileAt(*view.services, file.fd, from, held.data(), held.size(), got)) got = 0;
+        held.resize(got / 64 * 64);
+    }
+    constexpr int kPasses = 16;
+
     CountAheadSettings settings = CurrentCountAheadSettings();
     const CountAheadSettings automatic = settings;
     settings.threads = 0;
@@ -132,6 +154,11 @@ int main(int argc, char** argv) {
             return count->line() - 1;
         });
         Print((std::string(name) + ", a stop every 160 lines").c_str(), windows, view.size);
+        if (!held.empty()) {
+            const Timing alone = Best(runs, [&] { return KernelPasses(ChunkKernelOf(kind), held, kPasses); });
+            Print((std::string(name) + ", the kernel alone, 8 MB held").c_str(), alone,
+                  static_cast<int64_t>(held.size()) * kPasses);
+        }
     }
 
     // The best kind with threads counting ahead, without a stop, at the far

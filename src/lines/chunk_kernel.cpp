@@ -108,20 +108,19 @@ template <class Ops>
     assert(!(c.pendCr | c.pendLf) || c.start == at + 64);
 }
 
-// Chunks are counted a group at a time and the target is looked at once a
+// Chunks are counted `group` at a time and the target is looked at once a
 // group: a group that reaches it is counted again chunk by chunk, to stop
-// before the chunk that does.
-constexpr size_t kGroupChunks = 8;
-
-template <class Ops>
+// before the chunk that does. (The vector kinds count groups of 8 about a
+// tenth faster than single chunks; the plain kind gains nothing by it.)
+template <class Ops, size_t group>
 inline size_t CountChunksWith(const uint8_t* bytes, size_t chunks, int64_t at, int64_t targetLine,
                               LineCarry& carry) {
     ChunkCarry c{carry.line, carry.start, carry.pending == kCr, carry.pending == kLf};
     size_t i = 0;
-    for (; i + kGroupChunks <= chunks; i += kGroupChunks, at += 64 * kGroupChunks) {
+    for (; group > 1 && i + group <= chunks; i += group, at += 64 * group) {
         ChunkCarry after = c;
 #pragma GCC unroll 8
-        for (size_t j = 0; j < kGroupChunks; ++j) CountChunk<Ops>(bytes + 64 * (i + j), at + 64 * j, after);
+        for (size_t j = 0; j < group; ++j) CountChunk<Ops>(bytes + 64 * (i + j), at + 64 * j, after);
         if (after.line >= targetLine) break;
         c = after;
     }
@@ -141,26 +140,26 @@ inline size_t CountChunksWith(const uint8_t* bytes, size_t chunks, int64_t at, i
 // chunk masks into the loop.
 __attribute__((flatten)) size_t CountScalar(const uint8_t* bytes, size_t chunks, int64_t at, int64_t targetLine,
                                             LineCarry& carry) {
-    return CountChunksWith<vec::ScalarOps>(bytes, chunks, at, targetLine, carry);
+    return CountChunksWith<vec::ScalarOps, 1>(bytes, chunks, at, targetLine, carry);
 }
 
 #if defined(LORVAN_X86)
 __attribute__((target("sse2"), flatten)) size_t CountSse2(const uint8_t* bytes, size_t chunks, int64_t at,
                                                           int64_t targetLine, LineCarry& carry) {
-    return CountChunksWith<vec::Sse2Ops>(bytes, chunks, at, targetLine, carry);
+    return CountChunksWith<vec::Sse2Ops, 8>(bytes, chunks, at, targetLine, carry);
 }
 
 __attribute__((target(LORVAN_AVX2_TARGET), flatten)) size_t CountAvx2(const uint8_t* bytes, size_t chunks,
                                                                       int64_t at, int64_t targetLine,
                                                                       LineCarry& carry) {
-    return CountChunksWith<vec::Avx2Ops>(bytes, chunks, at, targetLine, carry);
+    return CountChunksWith<vec::Avx2Ops, 8>(bytes, chunks, at, targetLine, carry);
 }
 #endif
 
 #if defined(LORVAN_NEON)
 __attribute__((flatten)) size_t CountNeon(const uint8_t* bytes, size_t chunks, int64_t at, int64_t targetLine,
                                           LineCarry& carry) {
-    return CountChunksWith<vec::NeonOps>(bytes, chunks, at, targetLine, carry);
+    return CountChunksWith<vec::NeonOps, 8>(bytes, chunks, at, targetLine, carry);
 }
 #endif
 
