@@ -1,13 +1,14 @@
 // Times the line engine alone on a file, from its start to its end: the
 // kernel of each kind of vector instructions the processor has, counting
 // without a stop and with a stop every 160 lines (a walk's windows), and
-// the kernel alone over 8 MB of the file held in memory (no reads); then the best kind with threads counting
-// ahead (COUNT_THREADS, COUNT_SEGMENT and COUNT_MARK in the environment set
-// their number, the segment's and the marks' bytes); the lookups that find a
-// line from a start some lines before it; and the bare reads of the same
-// blocks, which every count pays, by one reader and by as many at once as
-// count ahead, in blocks and in the threads' shares of the room. CPU seconds
-// of all threads beside each.
+// each kernel alone over 8 MB of the file held in memory (no reads); then
+// the best kind with threads counting ahead (COUNT_THREADS, COUNT_SEGMENT
+// and COUNT_MARK in the environment set their number, the segment's and the
+// marks' bytes), without a stop, at the far lines of a 1 GB catalog and
+// every 5,120 lines; the lookups that find a line from a start some lines
+// before it; and the bare reads of the same blocks, which every count pays,
+// by one reader and by as many at once as count ahead, in blocks and in the
+// threads' shares of the room. CPU seconds of all threads beside each.
 // Usage: count_lines <file> [runs] [block-bytes]
 #include <sys/resource.h>
 
