@@ -20,8 +20,18 @@ constexpr unsigned kOpsPerTick = 256;
 uint64_t operations = 0;
 
 ConsoleView View() {
-    return ConsoleView{&console.cells, console.cursorColumn, console.cursorRow, !CursorHidden(),
-                       static_cast<uint8_t>(console.cursorStart & 0x1F), console.cursorEnd, operations};
+    const bool pageWindow = console.windowLeft == 1 && console.windowRight == kScreenColumns &&
+                            console.windowTop == 2 && console.windowBottom == kScreenRows - 1;
+    return ConsoleView{&console.cells,
+                       console.cursorColumn,
+                       console.cursorRow,
+                       !CursorHidden(),
+                       static_cast<uint8_t>(console.cursorStart & 0x1F),
+                       console.cursorEnd,
+                       operations,
+                       console.keyBarMarked ? console.keyBarRow.data() : nullptr,
+                       console.keyRead,
+                       pageWindow};
 }
 
 void Touched() {
@@ -180,6 +190,7 @@ uint8_t ReadKey() {
     }
     if (!backend) return 27;
     const KeyEvent key = backend->TakeKey(View());
+    console.keyRead = true;
     CheckBreak();
     if (key.character == 0) {
         console.pendingScan = true;
@@ -243,6 +254,11 @@ void BiosScrollDown(int lines, uint8_t attribute, int left, int top, int right, 
                     &console.cells[CellOffset(left, r)]);
     }
     for (int r = top; r < top + lines; ++r) BlankRow(r, left, right, attribute);
+}
+
+void MarkKeyBar() {
+    std::copy_n(&console.cells[CellOffset(1, kScreenRows)], kBytesPerRow, console.keyBarRow.begin());
+    console.keyBarMarked = true;
 }
 
 uint8_t* ScreenMemory() { return console.cells.data(); }

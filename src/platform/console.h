@@ -3,6 +3,7 @@
 // video services. Pure model code; a ConsoleBackend shows it and feeds keys.
 #pragma once
 
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <string_view>
@@ -23,6 +24,9 @@ struct ConsoleState {
     uint8_t videoMode = 3;
     bool toneOn = false;
     unsigned opsSinceTick = 0;
+    std::array<uint8_t, kBytesPerRow> keyBarRow{};  // row 25 as MarkKeyBar found it
+    bool keyBarMarked = false;
+    bool keyRead = false;  // ReadKey has taken a key from the backend
 };
 
 extern ConsoleState console;
@@ -72,6 +76,10 @@ void SetCursorShape(uint8_t start, uint8_t end);  // start bit 5 hides the curso
 bool CursorHidden();
 uint8_t BiosVideoMode();
 void BiosScrollDown(int lines, uint8_t attribute, int left, int top, int right, int bottom);
+
+// Row 25 now holds the key bar, as drawn, until anything else is drawn there:
+// a terminal a row short may show the title line in its place.
+void MarkKeyBar();
 
 // Direct access to the screen cells, as the PC's video memory.
 uint8_t* ScreenMemory();

@@ -41,6 +41,12 @@ struct ConsoleView {
     // whenever the program drew through the console. Writes straight into
     // the screen cells do not count.
     uint64_t operations = 0;
+    // Row 25 as the key bar was last drawn (null before it ever was), the
+    // program has read a key, and the text window is the page (columns 1-80,
+    // rows 2-24): a terminal a row short shows the title in the key bar's place.
+    const uint8_t* keyBarRow = nullptr;
+    bool keyRead = false;
+    bool pageWindow = false;
 };
 
 class ConsoleBackend {

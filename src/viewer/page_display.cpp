@@ -151,6 +151,7 @@ void DrawKeyBar() {
     SetHighlightColours();
     WriteText(kKeyBarText);
     ScreenMemory()[CellOffset(80, 25)] = ' ';
+    MarkKeyBar();
     SetNormalColours();
 }
 

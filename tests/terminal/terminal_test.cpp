@@ -224,11 +224,14 @@ TEST_F(LorvanTerminal, FileNameWithControlBytesShowsGlyphs) {
     EXPECT_EQ(std::string::npos, session.ScreenText().find("inhoud\n")) << "the title broke into two rows";
 }
 
+// Colour indices as the terminal has them: with 256 colours the palette
+// entries nearest the PC's values, never the 16 that themes redefine.
 struct ColourCase {
     const char* term;
     int yellow;       // foreground index of yellow (0Eh)
     bool yellowBold;  // bright colours as bold
     int grey;         // foreground index of light grey (07h)
+    int black, blue;  // background indices
 };
 
 void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.term; }
@@ -247,17 +250,17 @@ TEST_P(LorvanColours, TitleTextAndKeyBarHaveExplicitColours) {
             ASSERT_EQ(bold, cell.bold) << "row " << row << " column " << col;
         }
     };
-    expectRow(1, 1, 80, c.yellow, 0, c.yellowBold);                               // yellow on black
-    for (int row = 2; row <= 24; ++row) expectRow(row, 1, 80, c.grey, 4, false);  // light grey on blue
-    expectRow(25, 1, 78, c.yellow, 0, c.yellowBold);
+    expectRow(1, 1, 80, c.yellow, c.black, c.yellowBold);                             // yellow on black
+    for (int row = 2; row <= 24; ++row) expectRow(row, 1, 80, c.grey, c.blue, false);  // light grey on blue
+    expectRow(25, 1, 78, c.yellow, c.black, c.yellowBold);
     // Columns 79 and 80 keep the light grey on black the screen was cleared in.
-    expectRow(25, 79, 80, c.grey, 0, false);
+    expectRow(25, 79, 80, c.grey, c.black, false);
     EXPECT_EQ(kKeyBar, session.RowText(25).substr(0, 78));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, LorvanColours,
-                         ::testing::Values(ColourCase{"xterm-256color", 11, false, 7},
-                                           ColourCase{"xterm", 3, true, 7}),
+                         ::testing::Values(ColourCase{"xterm-256color", 227, false, 248, 16, 19},
+                                           ColourCase{"xterm", 3, true, 7, 0, 4}),
                          [](const auto& info) { return TestName(info.param.term); });
 
 TEST_F(LorvanTerminal, MonochromeTerminalShowsIntensityAsBold) {
@@ -456,16 +459,21 @@ TEST_F(LorvanTerminal, ResizeRedrawsAndIsNoKey) {
     for (int row = 26; row <= 30; ++row) EXPECT_EQ(std::string(100, ' '), session.RowText(row)) << row;
     EXPECT_EQ(std::string(20, ' '), session.RowText(2).substr(80));
 
-    // Fewer rows: row 25 moves to the last one.
+    // One row fewer: rows 2-24 move up a line, row 25 with its message takes the last.
     session.Resize(24, 80);
-    ASSERT_TRUE(session.WaitForText(24, kNoFiles, kTimeout)) << session.ScreenText();
-    EXPECT_TRUE(session.RowText(23).starts_with("Regel 22 ")) << session.ScreenText();
+    ASSERT_TRUE(session.WaitUntil(
+        [&] {
+            return session.RowText(24).find(kNoFiles) != std::string::npos &&
+                   session.RowText(1).starts_with("Regel 1 ") && session.RowText(23).starts_with("Regel 23 ");
+        },
+        kTimeout))
+        << session.ScreenText();
     EXPECT_TRUE(session.Running());
 
-    session.Press(Key::kPageDown);  // dismisses the message and pages
-    EXPECT_TRUE(session.WaitForText(24, "F1=informatie", kTimeout)) << session.ScreenText();
-    EXPECT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "40"; }, kTimeout))
+    session.Press(Key::kPageDown);  // dismisses the message and pages; the title takes the last row
+    EXPECT_TRUE(session.WaitUntil([&] { return session.RowText(24).substr(71, 2) == "40"; }, kTimeout))
         << session.ScreenText();
+    EXPECT_NE(std::string::npos, session.RowText(24).find("eerste.txt")) << session.ScreenText();
 }
 
 TEST_F(LorvanTerminal, ShortTerminalShowsTheQuestionsOnItsLastRow) {
@@ -721,22 +729,36 @@ TEST_F(LorvanTerminal, Vt100IsDrawnInMonochrome) {
     QuitNormally(session);
 }
 
-// From 20x5 to 200x60: the top left of the screen, the page's first line,
-// the quit question on the last row.
+// From 20x5 to 200x60: below 80x24 the one line that says so, from 80x24
+// up the top left of the screen, the page's first line, the key bar on the
+// last row; the quit question on the last row at every size.
 TEST_F(LorvanTerminal, EveryTerminalSizeShowsTheScreenAndTheQuestion) {
     dir.Write("VORDANE.VDN", NumberedLines(100));
     const struct {
         int rows, columns;
-    } sizes[] = {{5, 20}, {10, 40}, {24, 80}, {25, 80}, {43, 132}, {60, 200}};
+    } sizes[] = {{5, 20}, {10, 40}, {24, 79}, {23, 80}, {24, 80}, {25, 80}, {43, 132}, {60, 200}};
     SnapshotDirectory(dir.path());
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
         TerminalSession s;
         std::string error;
         ASSERT_TRUE(s.Start(Lorvan(dir, "xterm-256color", size.rows, size.columns), &error)) << error;
-        ASSERT_TRUE(s.WaitForText(std::min(size.rows, 25), "F1=", kTimeout)) << s.ScreenText();
-        EXPECT_TRUE(s.RowText(2).starts_with("Regel 1")) << s.ScreenText();
-        EXPECT_EQ(size.columns, static_cast<int>(Utf8Length(s.RowText(2))));
+        if (size.rows < 24 || size.columns < 80) {
+            const std::string message = std::string("Venster te klein: minstens 80 x 24 nodig, nu ") +
+                                        std::to_string(size.columns) + " x " + std::to_string(size.rows);
+            ASSERT_TRUE(s.WaitForText(1, message.substr(0, size.columns), kTimeout)) << s.ScreenText();
+            for (int row = 2; row <= size.rows; ++row) EXPECT_EQ(std::string(size.columns, ' '), s.RowText(row));
+            s.Press(Key::kEscape);  // the keys act as ever, unseen
+            s.Pump(0.1);
+            s.Type("j");
+            EXPECT_EQ(0, s.WaitForExit(kTimeout).value_or(-1));
+            continue;
+        }
+        const int last = std::min(size.rows, 25);
+        ASSERT_TRUE(s.WaitForText(last, "F1=", kTimeout)) << s.ScreenText();
+        const int firstTextRow = size.rows == 24 ? 1 : 2;
+        EXPECT_TRUE(s.RowText(firstTextRow).starts_with("Regel 1")) << s.ScreenText();
+        EXPECT_EQ(size.columns, static_cast<int>(Utf8Length(s.RowText(firstTextRow))));
         for (int row = 26; row <= size.rows; ++row) EXPECT_EQ(std::string(size.columns, ' '), s.RowText(row));
         QuitNormally(s);
     }
@@ -942,8 +964,8 @@ TEST_P(LorvanSearchHit, TypedUtf8FindsTheLineAndShowsTheHitCells) {
         const Cell cell = session.CellAt(col, 11);
         const bool hit = col >= 10 && col <= 13;
         if (c.colours) {
-            EXPECT_EQ(hit ? 10 : 15, cell.foreground);  // light green; bright white
-            EXPECT_EQ(hit ? 0 : 4, cell.background);    // black; blue
+            EXPECT_EQ(hit ? 83 : 231, cell.foreground);  // light green; bright white
+            EXPECT_EQ(hit ? 16 : 19, cell.background);   // black; blue
         } else {
             EXPECT_TRUE(cell.bold);
             EXPECT_EQ(hit, cell.underline);
@@ -952,8 +974,8 @@ TEST_P(LorvanSearchHit, TypedUtf8FindsTheLineAndShowsTheHitCells) {
     // A plain row of the page.
     const Cell plain = session.CellAt(1, 12);
     if (c.colours) {
-        EXPECT_EQ(7, plain.foreground);
-        EXPECT_EQ(4, plain.background);
+        EXPECT_EQ(248, plain.foreground);
+        EXPECT_EQ(19, plain.background);
     } else {
         EXPECT_FALSE(plain.bold);
         EXPECT_FALSE(plain.underline);
@@ -1094,8 +1116,8 @@ TEST_F(LorvanTerminal, ResizeStormDuringASearch) {
     EXPECT_TRUE(session.RowText(24).starts_with(hitLine)) << session.ScreenText();
     const int hitColumn = static_cast<int>(std::string("Laatste regel: ").size()) + 1;
     for (int col = hitColumn; col < hitColumn + static_cast<int>(std::strlen(kLastLineText)); ++col) {
-        EXPECT_EQ(10, session.CellAt(col, 24).foreground) << col;  // light green on black
-        EXPECT_EQ(0, session.CellAt(col, 24).background) << col;
+        EXPECT_EQ(83, session.CellAt(col, 24).foreground) << col;  // light green on black
+        EXPECT_EQ(16, session.CellAt(col, 24).background) << col;
     }
     EXPECT_TRUE(session.RowText(23).starts_with("Artikel 0016000 ")) << session.ScreenText();
     // Return searches on: nothing more.

@@ -21,6 +21,7 @@
 #include "platform/cp437.h"
 #include "platform/program_end.h"
 #include "platform/posix/terminal_signals.h"
+#include "platform/terminal_layout.h"
 
 namespace lorvan {
 
@@ -99,14 +100,6 @@ void WriteRaw(const char* bytes) {
     }
 }
 
-// Terminal line of a screen row, or -1 when it does not fit. On fewer than
-// 25 lines row 25 (questions, messages, prompts) takes the last line.
-int TerminalLine(int row, int lines) {
-    if (lines >= kScreenRows) return row - 1;
-    if (row == kScreenRows) return lines - 1;
-    return row < lines ? row - 1 : -1;
-}
-
 }  // namespace
 
 TerminalBackend::~TerminalBackend() { Shutdown(); }
@@ -179,8 +172,11 @@ void TerminalBackend::Shutdown() {
 
 void TerminalBackend::StartColours() {
     depth_ = ColourDepth::kMonochrome;
+    pairCount_ = 0;
     if (!has_colors() || start_color() != OK) return;
-    if (COLORS >= 16) {
+    if (COLORS >= 256) {
+        depth_ = ColourDepth::kTwoFiftySix;
+    } else if (COLORS >= 16) {
         depth_ = ColourDepth::kSixteen;
     } else if (COLORS >= 8) {
         depth_ = ColourDepth::kEight;
@@ -213,21 +209,26 @@ void TerminalBackend::SaveCrashRestore(const termios& shellModes) {
 
 short TerminalBackend::PairFor(const CellStyle& style) {
     if (depth_ == ColourDepth::kMonochrome) return 0;
-    short& pair = pairs_[style.foreground][style.background];
-    if (pair != 0) return pair;
+    // A screen uses a handful of attributes: they are found near the front.
+    for (int i = 0; i < pairCount_; ++i) {
+        const MadePair& made = pairs_[i];
+        if (made.foreground == style.foreground && made.background == style.background) return made.pair;
+    }
     // Pairs are few on some terminals (64 with 8 colours, pair 0 fixed), so
     // they are made as attributes first appear.
-    if (nextPair_ < COLOR_PAIRS && init_pair(nextPair_, static_cast<short>(style.foreground),
-                                             static_cast<short>(style.background)) == OK) {
-        pair = nextPair_++;
-        return pair;
+    const int pair = pairCount_ + 1;
+    if (pairCount_ < kMaxPairs && pair < COLOR_PAIRS &&
+        init_pair(static_cast<short>(pair), static_cast<short>(style.foreground),
+                  static_cast<short>(style.background)) == OK) {
+        pairs_[pairCount_++] = {style.foreground, style.background, static_cast<short>(pair)};
+        return static_cast<short>(pair);
     }
     // Out of pairs: a made pair with the same background, else any made
     // pair; never the terminal's own colours while one exists.
-    for (const auto& byForeground : pairs_) {
-        if (byForeground[style.background] != 0) return byForeground[style.background];
+    for (int i = 0; i < pairCount_; ++i) {
+        if (pairs_[i].background == style.background) return pairs_[i].pair;
     }
-    return nextPair_ > 1 ? 1 : 0;
+    return pairCount_ > 0 ? pairs_[0].pair : 0;
 }
 
 void TerminalBackend::DrawRow(const ScreenCells& cells, int row, int line) {
@@ -248,47 +249,77 @@ void TerminalBackend::DrawRow(const ScreenCells& cells, int row, int line) {
     }
 }
 
-bool TerminalBackend::CursorShown(const ConsoleView& view) const {
-    const int line = TerminalLine(view.cursorRow, LINES);
+TerminalLayout TerminalBackend::Layout(const ConsoleView& view) const { return PlanLayout(view, LINES, COLS); }
+
+bool TerminalBackend::CursorShown(const ConsoleView& view, const TerminalLayout& layout) const {
     const int column = view.cursorColumn - 1;
-    return view.cursorVisible && line >= 0 && column >= 0 && column < COLS;
+    return view.cursorVisible && CursorLine(view, layout) > 0 && column >= 0 && column < COLS;
 }
 
-void TerminalBackend::PlaceCursor(const ConsoleView& view) {
-    const bool visible = CursorShown(view);
+void TerminalBackend::PlaceCursor(const ConsoleView& view, const TerminalLayout& layout) {
+    const bool visible = CursorShown(view, layout);
     const int state = visible ? 1 : 0;
     if (state != cursorState_) {
         curs_set(state);
         cursorState_ = state;
     }
-    if (visible) wmove(stdscr, TerminalLine(view.cursorRow, LINES), view.cursorColumn - 1);
+    if (visible) wmove(stdscr, CursorLine(view, layout) - 1, view.cursorColumn - 1);
 }
 
 bool TerminalBackend::Differs(const ConsoleView& view) const {
     if (!shownValid_ || view.cells == nullptr) return true;
-    if (std::memcmp(view.cells->data(), shown_.data(), shown_.size()) != 0) return true;
-    if ((CursorShown(view) ? 1 : 0) != cursorState_) return true;
+    const TerminalLayout layout = Layout(view);
+    if (layout.tooSmall != shownTooSmall_) return true;
+    if (layout.tooSmall) return false;  // the message changes only with the size, which redraws
+    ScreenCells composed;
+    ComposeScreen(view, layout, composed);
+    if (std::memcmp(composed.data(), shown_.data(), shown_.size()) != 0) return true;
+    if ((CursorShown(view, layout) ? 1 : 0) != cursorState_) return true;
     return view.cursorVisible && (view.cursorRow != shownCursorRow_ || view.cursorColumn != shownCursorColumn_);
+}
+
+bool TerminalBackend::DrawTooSmall() {
+    if (shownValid_ && shownTooSmall_) return false;
+    werase(stdscr);
+    const std::string text = TooSmallText(LINES, COLS);
+    const CellStyle style = StyleForAttribute(0x0E, depth_);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t glyph[2] = {static_cast<wchar_t>(static_cast<unsigned char>(text[i])), L'\0'};
+        cchar_t cell;
+        setcchar(&cell, glyph, style.bold ? A_BOLD : A_NORMAL, PairFor(style), nullptr);
+        mvwadd_wch(stdscr, 0, static_cast<int>(i), &cell);
+    }
+    if (cursorState_ != 0) {
+        curs_set(0);
+        cursorState_ = 0;
+    }
+    shownValid_ = true;
+    shownTooSmall_ = true;
+    wrefresh(stdscr);
+    return true;
 }
 
 bool TerminalBackend::Draw(const ConsoleView& view) {
     if (!started_ || view.cells == nullptr) return false;
     lastView_ = view;
-    const ScreenCells& cells = *view.cells;
-    bool changed = !shownValid_;
-    if (!shownValid_) werase(stdscr);  // blank around the 80x25 screen
-    for (int row = 1; row <= kScreenRows; ++row) {
-        const int line = TerminalLine(row, LINES);
-        if (line < 0) continue;
-        const int o = CellOffset(1, row);
-        if (shownValid_ && std::memcmp(&cells[o], &shown_[o], kBytesPerRow) == 0) continue;
-        DrawRow(cells, row, line);
+    const TerminalLayout layout = Layout(view);
+    if (layout.tooSmall) return DrawTooSmall();
+    ScreenCells composed;
+    ComposeScreen(view, layout, composed);
+    const bool redrawAll = !shownValid_ || shownTooSmall_;
+    bool changed = redrawAll;
+    if (redrawAll) werase(stdscr);  // blank around the screen
+    for (int line = 1; line <= layout.lines; ++line) {
+        const int o = CellOffset(1, line);
+        if (!redrawAll && std::memcmp(&composed[o], &shown_[o], kBytesPerRow) == 0) continue;
+        DrawRow(composed, line, line - 1);
         changed = true;
     }
-    shown_ = cells;
+    shown_ = composed;
     shownValid_ = true;
+    shownTooSmall_ = false;
     const int cursorState = cursorState_;
-    PlaceCursor(view);
+    PlaceCursor(view, layout);
     if (view.cursorVisible &&
         (view.cursorRow != shownCursorRow_ || view.cursorColumn != shownCursorColumn_)) {
         changed = true;

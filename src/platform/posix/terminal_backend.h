@@ -11,6 +11,7 @@
 #include "platform/posix/key_decoder.h"
 #include "platform/poll_pacer.h"
 #include "platform/screen_cells.h"
+#include "platform/terminal_layout.h"
 
 struct termios;
 
@@ -52,9 +53,12 @@ private:
     // Draws and tells the pacer when a changed screen went out.
     void PresentNow(const ConsoleView& view);
     bool Differs(const ConsoleView& view) const;
+    // The message in place of a screen that does not fit; true when drawn anew.
+    bool DrawTooSmall();
     void DrawRow(const ScreenCells& cells, int row, int line);
-    bool CursorShown(const ConsoleView& view) const;  // visible and on the terminal
-    void PlaceCursor(const ConsoleView& view);
+    TerminalLayout Layout(const ConsoleView& view) const;  // for the terminal's size now
+    bool CursorShown(const ConsoleView& view, const TerminalLayout& layout) const;  // visible and on the terminal
+    void PlaceCursor(const ConsoleView& view, const TerminalLayout& layout);
     void HandleSignals(const ConsoleView& view);
     void Resize();
     void Suspend();
@@ -71,12 +75,19 @@ private:
     int64_t lastByteAt_ = 0;  // when the decoder last got bytes
 
     wchar_t glyphs_[256] = {};
-    short pairs_[16][8] = {};  // colour pair per ANSI foreground and background; 0 = none yet
-    short nextPair_ = 1;
+    // The colour pairs made so far, pair k + 1 at index k.
+    struct MadePair {
+        int foreground, background;
+        short pair;
+    };
+    static constexpr int kMaxPairs = 128;  // 16 foregrounds on 8 backgrounds
+    MadePair pairs_[kMaxPairs] = {};
+    int pairCount_ = 0;
 
-    // What the terminal shows, to send only rows that changed.
+    // What the terminal shows (line k as row k), to send only lines that changed.
     ScreenCells shown_{};
     bool shownValid_ = false;
+    bool shownTooSmall_ = false;  // the terminal shows the message that it is too small
     int shownCursorRow_ = -1, shownCursorColumn_ = -1;
     int cursorState_ = -1;  // last curs_set value
     ConsoleView lastView_{};
