@@ -15,6 +15,7 @@
 
 #include "lines/block_counter.h"
 #include "lines/chunk_kernel.h"
+#include "support/vector_kinds.h"
 #include "support/viewer_driver.h"
 #include "viewer/line_counter.h"
 
@@ -173,7 +174,7 @@ class CounterVariantTest : public BlockCounterTest,
 protected:
     void SetUp() override {
         BlockCounterTest::SetUp();
-        if (!VectorKindRuns(kind())) GTEST_SKIP() << "the processor lacks these instructions";
+        if (!VectorKindRuns(kind())) GTEST_SKIP() << ProcessorLacks(kind());
     }
     VectorKind kind() const { return std::get<0>(GetParam()); }
     int block() const { return std::get<1>(GetParam()); }
@@ -327,8 +328,7 @@ std::string VariantName(const ::testing::TestParamInfo<std::tuple<VectorKind, in
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CounterVariantTest,
-                         ::testing::Combine(::testing::Values(VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2,
-                                                              VectorKind::Neon),
+                         ::testing::Combine(::testing::ValuesIn(KernelKindsOfThisBuild()),
                                             ::testing::Values(128, 192, 4096, BlockCounter::kBlockBytes)),
                          VariantName);
 

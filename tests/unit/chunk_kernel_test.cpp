@@ -13,6 +13,7 @@
 #include "lines/vector_ops.h"
 #include "support/line_carries.h"
 #include "support/text_files.h"
+#include "support/vector_kinds.h"
 
 namespace lorvan::test {
 namespace {
@@ -28,7 +29,7 @@ LineCarry Walked(const std::string& bytes, int64_t from, int64_t to, LineCarry c
 class ChunkKernelTest : public ::testing::TestWithParam<VectorKind> {
 protected:
     void SetUp() override {
-        if (!VectorKindRuns(GetParam())) GTEST_SKIP() << "the processor lacks these instructions";
+        if (!VectorKindRuns(GetParam())) GTEST_SKIP() << ProcessorLacks(GetParam());
     }
 };
 
@@ -113,7 +114,7 @@ TEST_P(ChunkKernelTest, MasksMarkEachByteInItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ChunkKernelTest,
-                         ::testing::Values(VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2, VectorKind::Neon),
+                         ::testing::ValuesIn(KernelKindsOfThisBuild()),
                          [](const ::testing::TestParamInfo<VectorKind>& info) { return VectorKindName(info.param); });
 
 TEST(WalkBytes, StopsAmongThePiecesOfARunItKnowsOnlyByItsStart) {

@@ -20,6 +20,7 @@
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
 #include "support/fresh_program.h"
+#include "support/vector_kinds.h"
 #include "support/viewer_driver.h"
 
 namespace lorvan::test {
@@ -271,7 +272,7 @@ TEST_F(ScanWindowTest, LineOfPositionAgreesWithAWalkOverTheTable) {
 class FinderTest : public ::testing::TestWithParam<VectorKind> {
 protected:
     void SetUp() override {
-        if (!VectorKindRuns(GetParam())) GTEST_SKIP() << "this processor cannot run it";
+        if (!VectorKindRuns(GetParam())) GTEST_SKIP() << ProcessorLacks(GetParam());
     }
     // `bytes` placed against the guard page, searched with the kind under test.
     int64_t Find(const std::string& text, const uint8_t* bytes, size_t size) {
@@ -425,9 +426,14 @@ TEST_P(FinderTest, AgreesWithTheReferenceOnRandomRanges) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, FinderTest,
-                         ::testing::Values(VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2,
-                                           VectorKind::Neon, VectorKind::Best),
+// Each kind of this build, and the one the program takes.
+std::vector<VectorKind> FinderKinds() {
+    std::vector<VectorKind> kinds = KernelKindsOfThisBuild();
+    kinds.push_back(VectorKind::Best);
+    return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FinderTest, ::testing::ValuesIn(FinderKinds()),
                          [](const ::testing::TestParamInfo<VectorKind>& info) {
                              switch (info.param) {
                                  case VectorKind::Scalar:
