@@ -6,8 +6,9 @@
 //
 // Input: a control byte, then (control & 0x1F) bytes of terminal input; bit
 // 0x20 of the control byte asks for a pause after them, bit 0x40 for the keys
-// to be taken before the next piece, bit 0x80 (of the first control byte
-// only) for a terminal description's own sequences in the table.
+// to be taken before the next piece, bit 0x80 of the first control byte for
+// a terminal description's own sequences in the table, of a later one for a
+// Latin-1 terminal from that piece on (its bytes from 0x80 up characters).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -76,11 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         AddDescriptionSequences(pieces);
         AddDescriptionSequences(oneByOne);
     }
+    CodesetUpperHalf latin1{};
+    for (size_t b = 0; b < latin1.size(); ++b) latin1[b] = static_cast<char32_t>(0x80 + b);
     std::vector<KeyEvent> keysA, keysB;
     size_t fed = 0, flushes = 0;
     size_t i = 0;
     while (i < size) {
         const uint8_t control = data[i++];
+        if ((control & 0x80) && i > 1) {
+            pieces.UseSingleByteCodeset(latin1);
+            oneByOne.UseSingleByteCodeset(latin1);
+        }
         size_t length = control & 0x1F;
         if (length > size - i) length = size - i;
         pieces.Feed(data + i, length);

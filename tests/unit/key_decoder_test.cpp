@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/codesets.h"
+
 namespace lorvan {
 namespace {
 
@@ -38,15 +40,22 @@ struct Decoded {
     std::vector<std::string> split;
 };
 
-Decoded Decode(const std::string& bytes, bool flush) {
-    Decoded out;
+// A decoder for a terminal in UTF-8, or in the single-byte set of the table.
+KeyDecoder MakeDecoder(const CodesetUpperHalf* upperHalf) {
     KeyDecoder d;
+    if (upperHalf) d.UseSingleByteCodeset(*upperHalf);
+    return d;
+}
+
+Decoded Decode(const std::string& bytes, bool flush, const CodesetUpperHalf* upperHalf = nullptr) {
+    Decoded out;
+    KeyDecoder d = MakeDecoder(upperHalf);
     d.Feed(bytes);
     out.pending = d.Pending();
     if (flush) d.FlushPending();
     out.whole = Describe(TakeAll(d));
     for (size_t cut = 1; cut < bytes.size(); ++cut) {
-        KeyDecoder s;
+        KeyDecoder s = MakeDecoder(upperHalf);
         s.Feed(bytes.substr(0, cut));
         s.Feed(bytes.substr(cut));
         if (flush) s.FlushPending();
@@ -127,6 +136,48 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
             EXPECT_EQ(c.keys, d.split[i]) << c.what << ", read split after byte " << i + 1;
         }
     }
+}
+
+TEST(KeyDecoder, SingleByteCodesetTypesItsCharacters) {
+    const CodesetUpperHalf latin1 = DeriveCodesetUpperHalf(test::DecodeLatin1);
+    const CodesetUpperHalf cp1252 = DeriveCodesetUpperHalf(test::DecodeCp1252);
+    const struct {
+        const char* what;
+        const CodesetUpperHalf* codeset;
+        std::string bytes;
+        const char* keys;
+    } cases[] = {
+        {"Latin-1 e acute", &latin1, "caf\xe9", "63 61 66 82"},
+        {"Latin-1 one half, sharp s, pound", &latin1, "\xbd\xdf\xa3", "AB E1 9C"},
+        {"Latin-1 bytes are no UTF-8: A umlaut, pound", &latin1, "\xc4\xa3", "8E 9C"},
+        {"Latin-1 characters outside code page 437", &latin1, "\xc3\xa9\xfe" "a", "61"},
+        {"a C1 control byte is no character", &latin1, "\x85\x9b" "b", "62"},
+        {"no-break space (byte FF) is dropped", &latin1, "\xa0", ""},
+        {"escape sequences still decode", &latin1, "\x1b[A\x1bOP\xe9\x1b[5~\x7f", "0,48 0,3B 82 0,49 08"},
+        {"ESC before a Latin-1 letter", &latin1, "\x1b\xe9", "1B 82"},
+        {"a Latin-1 byte breaks a sequence off", &latin1, "\x1b[1\xe9", "82"},
+        {"bracketed paste", &latin1, "\x1b[200~\xe9\r\xe8\x1b[201~\r", "82 8A 0D"},
+        {"CP1252 f hook; its unused byte 81 is dropped", &cp1252, "\x83\x81\xe9", "9F 82"},
+        {"CP1252 bullet is the glyph of byte 7: dropped", &cp1252, "\x95" "c", "63"},
+    };
+    for (const auto& c : cases) {
+        const Decoded d = Decode(c.bytes, false, c.codeset);
+        EXPECT_EQ(c.keys, d.whole) << c.what;
+        EXPECT_FALSE(d.pending) << c.what;
+        for (size_t i = 0; i < d.split.size(); ++i) {
+            EXPECT_EQ(c.keys, d.split[i]) << c.what << ", read split after byte " << i + 1;
+        }
+    }
+}
+
+TEST(KeyDecoder, TypedBytesAreUtf8UntilASingleByteCodesetIsSet) {
+    const std::string bytes = "\xc4\xa3\xc3\xa9";  // UTF-8 g cedilla (no CP437 glyph), e acute
+    KeyDecoder d;
+    d.Feed(bytes);
+    EXPECT_EQ("82", Describe(TakeAll(d)));
+    d.UseSingleByteCodeset(DeriveCodesetUpperHalf(test::DecodeLatin1));
+    d.Feed(bytes);  // A umlaut, pound, A tilde and copyright (no CP437 glyphs)
+    EXPECT_EQ("8E 9C", Describe(TakeAll(d)));
 }
 
 TEST(KeyDecoder, PauseEndsWhatIsPending) {

@@ -97,6 +97,11 @@ void KeyDecoder::AddSequence(std::string_view bytes, KeyEvent key) {
     s.key = key;
 }
 
+void KeyDecoder::UseSingleByteCodeset(const CodesetUpperHalf& upperHalf) {
+    upperHalf_ = upperHalf;
+    singleByte_ = true;
+}
+
 void KeyDecoder::Feed(const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) FeedByte(bytes[i]);
 }
@@ -136,7 +141,9 @@ void KeyDecoder::FeedByte(uint8_t b) {
 }
 
 void KeyDecoder::FeedPlain(uint8_t b) {
-    if (b == kEsc || Utf8Length(b) > 0) {
+    if (singleByte_ && b >= 0x80) {
+        if (const char32_t cp = upperHalf_[b - 0x80]; cp != 0) PushGlyph(cp);
+    } else if (b == kEsc || Utf8Length(b) > 0) {
         pending_[0] = b;
         pendingLength_ = 1;
     } else if (b == kDel) {
@@ -163,11 +170,14 @@ void KeyDecoder::FeedUtf8(uint8_t b) {
     ClearPending();
     const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
     const bool invalid = overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF;
-    if (invalid) return;
+    if (!invalid) PushGlyph(cp);
+}
+
+void KeyDecoder::PushGlyph(char32_t codePoint) {
     // Only the bytes the editor takes as characters: the picture glyphs of
     // 1-31 would arrive as control keys (the left arrow as ESC, the note as
     // Enter), and 255 is no character.
-    const auto byte = ByteForGlyph(cp);
+    const auto byte = ByteForGlyph(codePoint);
     if (byte && *byte >= 32 && *byte <= 254) PushChar(*byte);
 }
 

@@ -3,8 +3,10 @@
 // Ins/Del. Typed UTF-8 becomes its code page 437 byte (others are dropped),
 // escape sequences it does not know are swallowed whole, never passed on as
 // keys. Bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) gives only the pasted
-// characters, never a control key. Pure: the caller reads the terminal and
-// says when a pause ended a lone ESC.
+// characters, never a control key. A terminal with a single-byte character
+// set (Latin-1, ...) sends its bytes from 0x80 up as characters of that set
+// in place of UTF-8. Pure: the caller reads the terminal, says when a pause
+// ended a lone ESC and gives the character set's table.
 #pragma once
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/codeset_glyphs.h"
 #include "platform/console_backend.h"
 
 namespace lorvan {
@@ -21,6 +24,11 @@ public:
     // Adds a sequence the terminal's description gives for a key; it is
     // matched before the common ones. Sequences not starting with ESC are ignored.
     void AddSequence(std::string_view bytes, KeyEvent key);
+
+    // From now on bytes from 0x80 up are characters of a single-byte
+    // character set, each the code point the table gives (0: no character,
+    // dropped), and no UTF-8 is decoded. Until then typed bytes are UTF-8.
+    void UseSingleByteCodeset(const CodesetUpperHalf& upperHalf);
 
     // Decodes bytes read from the terminal; finished keys join the queue.
     void Feed(const uint8_t* bytes, size_t count);
@@ -50,6 +58,7 @@ private:
     void FeedByte(uint8_t b);
     void FeedPlain(uint8_t b);
     void FeedUtf8(uint8_t b);
+    void PushGlyph(char32_t codePoint);
     void ReleaseEscape();
     Escape DecodeEscape();
     Escape DecodeControlSequence();
@@ -77,6 +86,9 @@ private:
     size_t queueCount_ = 0;
 
     bool pasting_ = false;
+
+    bool singleByte_ = false;
+    CodesetUpperHalf upperHalf_{};
 };
 
 }  // namespace lorvan
