@@ -1,8 +1,9 @@
 // The real lorvan on the terminals people have: 24 rows (xterm's default,
-// a tmux pane of a 25-row window), a window too small for the screen, and a
-// resize between them while a question is up.
+// a tmux pane of a 25-row window), a window too small for the screen, a
+// resize between them while a question is up, and a Latin-1 terminal.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -205,6 +206,83 @@ TEST_F(TerminalKinds, ResizesWhileAQuestionIsUp) {
     EXPECT_TRUE(LinesFrom(2, 78, 23));
     EXPECT_TRUE(session.WaitForText(25, kKeyBarStart, kTimeout)) << session.ScreenText();
     Quit(25);
+}
+
+// A Latin-1 locale made for these tests (the machine need not have one
+// installed), or "" where localedef cannot make it.
+const std::string& Latin1LocaleDirectory() {
+    static test::TempDir dir;
+    static const std::string made = [] {
+        const std::string command = "localedef -i nl_NL -f ISO-8859-1 " + dir.path() +
+                                    "nl_NL.iso88591 > /dev/null 2>&1";
+        return std::system(command.c_str()) == 0 ? dir.path() : std::string();
+    }();
+    return made;
+}
+
+// Some UTF-8 sequence of two or more bytes among the bytes.
+bool HoldsUtf8Sequence(const std::string& bytes) {
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(bytes[i]), next = static_cast<unsigned char>(bytes[i + 1]);
+        if (lead >= 0xC2 && lead <= 0xF4 && next >= 0x80 && next <= 0xBF) return true;
+    }
+    return false;
+}
+
+// In a Latin-1 locale each glyph goes out as Latin-1 has it (é as E9, ½ as
+// BD), lines and shades through the line-drawing set, "?" for the rest, and
+// a typed Latin-1 é is its code page 437 byte; in the C locale, and where the
+// locale named is not installed, UTF-8 as ever.
+TEST_F(TerminalKinds, TheLocalesCodesetDecidesTheBytesSent) {
+    const std::string locales = Latin1LocaleDirectory();
+    if (locales.empty()) GTEST_SKIP() << "localedef cannot make nl_NL.ISO-8859-1 here (no locales package)";
+    // CP437: caf, 82 (é); C9 CD BB (╔═╗); B0 B2 DB (░▓█); AB (½); EC (∞); E0 (α).
+    dir.Write("VORDANE.VDN", "caf\x82 \xC9\xCD\xBB \xB0\xB2\xDB \xAB \xEC \xE0\r\nRegel 2\r\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> environment;
+        bool latin1;
+    } cases[] = {
+        {"ISO-8859-1", {"LOCPATH=" + locales, "LANG=nl_NL.ISO-8859-1"}, true},
+        {"the C locale", {"LOCPATH=" + locales, "LC_ALL=C"}, false},
+        {"a locale not installed", {"LANG=nl_NL.ISO-8859-1"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalSession s;
+        LaunchOptions options;
+        options.program = LORVAN_BINARY;
+        options.directory = dir.path();
+        options.environment = c.environment;
+        options.latin1 = c.latin1;
+        std::string error;
+        ASSERT_TRUE(s.Start(options, &error)) << error;
+        ASSERT_TRUE(s.WaitForText(25, kKeyBarStart, kTimeout)) << s.ScreenText();
+        if (c.latin1) {
+            // xterm's line-drawing set has no block: the screen library shows '#'.
+            EXPECT_TRUE(s.RowText(2).starts_with("café ┌─┐ ▒▒# ½ ? ? ")) << s.ScreenText();
+            EXPECT_NE(std::string::npos, s.Output().find("caf\xE9 ")) << "é is not E9";
+            EXPECT_FALSE(HoldsUtf8Sequence(s.Output())) << "a UTF-8 sequence went to a Latin-1 terminal";
+            // The box through the line-drawing set: designated and then "lqk".
+            EXPECT_NE(std::string::npos, s.Output().find("\x1b(0")) << "no line-drawing set";
+            s.Type("z");
+            ASSERT_TRUE(s.WaitForText(25, "Zoeken naar:", kTimeout)) << s.ScreenText();
+            s.Type("CAF\xE9");  // typed in Latin-1
+            ASSERT_TRUE(s.WaitForText(25, "Zoeken naar: CAFé", kTimeout)) << s.ScreenText();
+            s.Type("\r");
+            ASSERT_TRUE(s.WaitForText(25, kNextHit, kTimeout)) << s.ScreenText();
+            EXPECT_EQ(83, s.CellAt(4, 2).foreground) << "the hit's é is not light green";
+            s.Press(Key::kEscape);
+            ASSERT_TRUE(s.WaitForText(25, kKeyBarStart, kTimeout)) << s.ScreenText();
+        } else {
+            EXPECT_TRUE(s.RowText(2).starts_with("café ╔═╗ ░▓█ ½ ∞ α ")) << s.ScreenText();
+            EXPECT_NE(std::string::npos, s.Output().find("caf\xC3\xA9 ")) << "é is not UTF-8";
+        }
+        s.Press(Key::kEscape);
+        ASSERT_TRUE(s.WaitForText(25, kQuitQuestion, kTimeout)) << s.ScreenText();
+        s.Type("j");
+        EXPECT_EQ(0, s.WaitForExit(kTimeout).value_or(-1));
+    }
 }
 
 }  // namespace

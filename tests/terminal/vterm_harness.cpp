@@ -129,6 +129,7 @@ TerminalSession::~TerminalSession() {
 bool TerminalSession::Start(const LaunchOptions& options, std::string* error) {
     rows_ = options.rows;
     columns_ = options.columns;
+    latin1_ = options.latin1;
     vterm_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vterm_, 1);
     vterm_output_set_callback(vterm_, SessionCallbacks::Output, this);
@@ -247,7 +248,20 @@ bool TerminalSession::ReadOutput(int timeoutMs) {
         return false;
     }
     output_.append(buffer, static_cast<size_t>(n));
-    vterm_input_write(vterm_, buffer, static_cast<size_t>(n));
+    if (!latin1_) {
+        vterm_input_write(vterm_, buffer, static_cast<size_t>(n));
+        return true;
+    }
+    std::string widened;
+    for (ssize_t i = 0; i < n; ++i) {
+        const auto byte = static_cast<unsigned char>(buffer[i]);
+        if (byte < 0x80) {
+            widened += static_cast<char>(byte);
+        } else {
+            widened += Utf8(byte);
+        }
+    }
+    vterm_input_write(vterm_, widened.data(), widened.size());
     return true;
 }
 

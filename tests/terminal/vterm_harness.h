@@ -31,6 +31,10 @@ struct LaunchOptions {
     std::vector<int> ignoredSignals;       // ignored when the program starts (as nohup does)
     // Resource limits set when the program starts (as ulimit does): resource, value.
     std::vector<std::pair<int, unsigned long>> limits;
+    // The emulated terminal shows ISO-8859-1: each byte from 0x80 stands for
+    // its Latin-1 character (libvterm only knows UTF-8, so the bytes are
+    // widened before it sees them; Output() keeps them as they came).
+    bool latin1 = false;
 };
 
 struct Cell {
@@ -137,6 +141,7 @@ private:
     bool everAlternate_ = false;
     bool cursorVisible_ = true;
     int bells_ = 0;
+    bool latin1_ = false;
     std::string output_;
     termios startModes_{};
     bool haveStartModes_ = false;

@@ -14,10 +14,13 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/codeset_glyphs.h"
 #include "platform/cp437.h"
 #include "platform/program_end.h"
 #include "platform/posix/terminal_signals.h"
@@ -50,13 +53,35 @@ bool LocaleIsUtf8() {
     return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
 }
 
-// The glyphs are Unicode, so characters are UTF-8 whatever the locale says;
-// only the character type is taken from the environment.
-void UseUtf8Characters() {
-    if (std::setlocale(LC_CTYPE, "") && LocaleIsUtf8()) return;
+// The character type from the environment. Its codeset is kept unless it is
+// UTF-8 or plain ASCII (the C locale, often a UTF-8 terminal reached without
+// a locale); then, and where the locale is not installed, the glyphs go out
+// in UTF-8. True when the locale's own codeset is kept.
+bool UseTerminalCodeset() {
+    if (std::setlocale(LC_CTYPE, "") && !CodesetSendsUtf8(nl_langinfo(CODESET))) return true;
+    if (LocaleIsUtf8()) return false;
     for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-        if (std::setlocale(LC_CTYPE, name) && LocaleIsUtf8()) return;
+        if (std::setlocale(LC_CTYPE, name) && LocaleIsUtf8()) return false;
     }
+    return false;
+}
+
+// The locale's one byte for a code point that takes one cell, if it has one.
+std::optional<uint8_t> EncodeInLocale(char32_t codePoint) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const auto wide = static_cast<wchar_t>(codePoint);
+    if (std::wcrtomb(bytes, wide, &state) != 1 || wcwidth(wide) != 1) return std::nullopt;
+    return static_cast<uint8_t>(bytes[0]);
+}
+
+// What one byte typed in the locale's codeset stands for, if alone it is a character.
+std::optional<char32_t> DecodeInLocale(uint8_t byte) {
+    wchar_t wide = 0;
+    std::mbstate_t state{};
+    const char c = static_cast<char>(byte);
+    if (std::mbrtowc(&wide, &c, 1, &state) != 1) return std::nullopt;
+    return static_cast<char32_t>(wide);
 }
 
 // A terminfo string, or empty when the terminal has none.
@@ -106,7 +131,7 @@ TerminalBackend::~TerminalBackend() { Shutdown(); }
 
 bool TerminalBackend::Start() {
     if (started_) return true;
-    UseUtf8Characters();
+    const bool localeCodeset = UseTerminalCodeset();
     // Our handlers go in first: ncurses leaves a signal alone once it is caught.
     if (!InstallTerminalSignals()) return false;
     termios shellModes{};
@@ -141,11 +166,7 @@ bool TerminalBackend::Start() {
     def_prog_mode();
     StartColours();
     LoadKeySequences();
-    for (int b = 0; b < 256; ++b) {
-        const auto glyph = static_cast<wchar_t>(GlyphForByte(static_cast<uint8_t>(b)));
-        // A glyph the terminal cannot show in one column would shift the row.
-        glyphs_[b] = wcwidth(glyph) == 1 ? glyph : L'?';
-    }
+    LoadGlyphs(localeCodeset);
     if (haveShellModes) SaveCrashRestore(shellModes);
     WriteRaw(kPasteModeOn);
     started_ = true;
@@ -180,6 +201,26 @@ void TerminalBackend::StartColours() {
         depth_ = ColourDepth::kSixteen;
     } else if (COLORS >= 8) {
         depth_ = ColourDepth::kEight;
+    }
+}
+
+void TerminalBackend::LoadGlyphs(bool localeCodeset) {
+    if (localeCodeset) {
+        // Each glyph as the codeset has it, else through the line-drawing set,
+        // and typed bytes taken in the same codeset.
+        const CodesetGlyphs shown = DeriveCodesetGlyphs(EncodeInLocale);
+        for (int b = 0; b < 256; ++b) {
+            glyphs_[b] = static_cast<wchar_t>(shown.forByte[b].character);
+            glyphAttrs_[b] = shown.forByte[b].lineDrawing ? A_ALTCHARSET : A_NORMAL;
+        }
+        decoder_.UseSingleByteCodeset(DeriveCodesetUpperHalf(DecodeInLocale));
+        return;
+    }
+    for (int b = 0; b < 256; ++b) {
+        const auto glyph = static_cast<wchar_t>(GlyphForByte(static_cast<uint8_t>(b)));
+        // A glyph the terminal cannot show in one column would shift the row.
+        glyphs_[b] = wcwidth(glyph) == 1 ? glyph : L'?';
+        glyphAttrs_[b] = A_NORMAL;
     }
 }
 
@@ -236,7 +277,7 @@ void TerminalBackend::DrawRow(const ScreenCells& cells, int row, int line) {
     for (int c = 1; c <= columns; ++c) {
         const int o = CellOffset(c, row);
         const CellStyle style = StyleForAttribute(cells[o + 1], depth_);
-        attr_t attrs = A_NORMAL;
+        attr_t attrs = style.invisible ? A_NORMAL : glyphAttrs_[cells[o]];
         if (style.bold) attrs |= A_BOLD;
         if (style.underline) attrs |= A_UNDERLINE;
         if (style.reverse) attrs |= A_REVERSE;

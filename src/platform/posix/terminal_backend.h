@@ -45,6 +45,8 @@ public:
 
 private:
     void StartColours();
+    // The glyph of each byte: UTF-8, or the locale's own codeset kept.
+    void LoadGlyphs(bool localeCodeset);
     void LoadKeySequences();
     void SaveCrashRestore(const termios& shellModes);
     short PairFor(const CellStyle& style);
@@ -75,6 +77,7 @@ private:
     int64_t lastByteAt_ = 0;  // when the decoder last got bytes
 
     wchar_t glyphs_[256] = {};
+    unsigned glyphAttrs_[256] = {};  // A_ALTCHARSET where a glyph goes through the line-drawing set
     // The colour pairs made so far, pair k + 1 at index k.
     struct MadePair {
         int foreground, background;
