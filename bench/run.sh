@@ -14,9 +14,9 @@
 # default "crlf"; also "lf" and "long", and the short lines "x", "xcrlf" and
 # "bare"), SEARCH (the text searched for, default Zoektekst-Einde-4711;
 # empty: no search is timed), PIN (a CPU number; empty, the default: no
-# pinned run). Each catalog's last line is that text and a full stop: the
-# viewer does not find a text that ends on one of the file's last two bytes,
-# as it would after an LF.
+# pinned run). Each catalog's last line is that text and a full stop: not
+# needed, as the viewer also finds a text that ends on one of the file's last
+# two bytes, but kept so that the figures stay comparable with earlier runs.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,6 +1,7 @@
 // The run's moves one window at a time form a chain: window j starts at line
 // s + 183 j and scans from L + 1 bytes before its line 46 up to the end of
-// its line 230 (less the last two bytes and the text's length). The ranges
+// its line 230 (less the last two bytes and the text's length; the window
+// that holds the end of the file scans to the file's last byte). The ranges
 // follow each other without a gap, so the window that finds the next match
 // M is the first of the chain whose line 231 starts at or after M + L + 2, or
 // the first that holds the end of the file. One count finds it: it counts

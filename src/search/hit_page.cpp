@@ -1,7 +1,8 @@
 // The hit line is drawn in up to three spans (bright, hit, bright), each going
 // on from the drawing position and column where the one before stopped. A line
 // end is a 0 byte and never part of a match, so a match reaches a line's last
-// byte only on a line cut at 80 bytes; its remainder is drawn on the next row.
+// byte only on a line cut at 80 bytes, its remainder drawn on the next row, or
+// on the last line of a file that ends without a line end, where no row follows.
 #include "search/hit_page.h"
 
 #include "platform/console.h"
@@ -83,6 +84,8 @@ void ShowHitPage(uint8_t length, uint16_t column) {
             DrawBufferLine();
         } else if (DrawHitLine(hitLine, length, column)) {
             ++row;
+            // Not past the last row, nor past the window's last line (a match
+            // that ends the file ends on it).
             if (row <= kPageLines && viewer.bottomLine < count) {
                 ++viewer.drawRow;
                 ++viewer.bottomLine;

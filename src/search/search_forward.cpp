@@ -30,7 +30,12 @@ void UseSearchMove(SearchMove move) { currentMove = move ? move : MoveInBlocks; 
 void ScanWindowFrom(SearchState& state, int startPos) {
     state.startPos = static_cast<uint16_t>(std::max(startPos, 1));
     state.scanPos = state.startPos;
-    state.endPos = static_cast<uint16_t>(viewer.lineTable[viewer.lineCount].last - 1);
+    // A match ends two bytes before the end of the window's last line at the
+    // latest (a CR LF may stand there; the next window finds what ends in
+    // them); in the window that holds the end of the file it may end on the
+    // file's last byte, and no byte after that one is read.
+    const uint16_t last = viewer.lineTable[viewer.lineCount].last;
+    state.endPos = static_cast<uint16_t>(WindowHoldsFileEnd() ? last + 1 : last - 1);
 }
 
 void MoveOneWindow(SearchState& state) {
@@ -57,7 +62,8 @@ void SearchForward(SearchState& state) {
     state.loadOk = true;
     for (;;) {
         if (state.found || !state.loadOk || state.stopRequested) return;
-        if (viewer.windowOffset + state.scanPos + length >= viewer.fileSize) return;
+        // No candidate is left whose match would end on or before the file's last byte.
+        if (viewer.windowOffset + state.scanPos + length > viewer.fileSize + 1) return;
         const std::string& text = viewer.searchText;
         state.hitPos = ScanCaseless(text, state.startPos, state.endPos, state.scanPos);
         if (state.hitPos >= 0) {

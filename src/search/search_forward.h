@@ -11,7 +11,7 @@ namespace lorvan {
 struct SearchState {
     uint8_t matchLength = 0;  // L, the length of the search text
     uint16_t startPos = 1;    // where the next scan begins
-    uint16_t endPos = 0;      // LineTable[lineCount].last - 1: the scan's upper limit
+    uint16_t endPos = 0;      // the scan's upper limit: LineTable[lineCount].last - 1, + 1 at the file's end
     uint16_t scanPos = 1;     // where the last scan stopped
     int16_t hitPos = -1;      // first byte of the last hit
     uint16_t hitColumn = 0;   // 1-based offset of the hit in its line
@@ -39,7 +39,9 @@ void UseSearchMove(SearchMove move);
 // moves on until the end of the file or a failed read (stopRequested set).
 void SearchForward(SearchState& state);
 
-// Sets endPos for the window now loaded; startPos and scanPos at `startPos`.
+// Sets endPos for the window now loaded (a match ends two bytes before its
+// last line's end at the latest, or on the file's last byte in the window
+// that holds the end of the file); startPos and scanPos at `startPos`.
 void ScanWindowFrom(SearchState& state, int startPos);
 
 }  // namespace lorvan

@@ -84,17 +84,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::string(made);
     }();
     if (size < 2) return 0;
-    // The first byte says how long the text is; the text is made of the
-    // catalog's letters and blanks, upper-cased as the search stores it.
+    // The first byte says how long the text is and how the file ends; the
+    // text is made of the catalog's letters and blanks, upper-cased as the
+    // search stores it.
     const size_t length = 1 + data[0] % 6;
     if (size < 1 + length) return 0;
     std::vector<ScriptStep> script{{KeyEvent{'z', 0}, 0}};
+    std::string text;
     for (size_t i = 0; i < length; ++i) {
         static const char kText[] = {'A', 'B', ' ', 'A'};
-        script.push_back({KeyEvent{static_cast<uint8_t>(kText[data[1 + i] % 4]), 0}, 0});
+        text += kText[data[1 + i] % 4];
+        script.push_back({KeyEvent{static_cast<uint8_t>(text.back()), 0}, 0});
     }
     for (int i = 0; i < 25; ++i) script.push_back({KeyEvent{13, 0}, 0});
-    const std::string catalog = CatalogOf(data + 1 + length, std::min<size_t>(size - 1 - length, 4096));
+    std::string catalog = CatalogOf(data + 1 + length, std::min<size_t>(size - 1 - length, 4096));
+    // The file's end: the catalog's last line end or another one or none,
+    // now and then after the text itself, so that a match may end the file.
+    static const char* const kEnds[] = {"\r\n", "", "\n", "\r", "\n\r"};
+    const int way = data[0] / 6 % 10;
+    if (way > 0 && catalog.size() >= 2) {
+        catalog.resize(catalog.size() - 2);
+        if (way >= 5) catalog += text;
+        catalog += kEnds[way % 5];
+    }
     FILE* f = std::fopen((dir + "/VORDANE.VDN").c_str(), "wb");
     if (f == nullptr || std::fwrite(catalog.data(), 1, catalog.size(), f) != catalog.size()) std::abort();
     std::fclose(f);

@@ -2,12 +2,13 @@
 // leave every hit page, every title and the viewer's whole state exactly as
 // moving on one window at a time does; and a run from the top of the file,
 // answered with Return after every hit, must report every occurrence of the
-// text once and in file order (all but those ending on the file's last two
-// bytes), each on a page that shows the file's lines around it.
+// text once and in file order, up to one that ends on the file's last byte,
+// each on a page that shows the file's lines around it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ namespace {
 
 const std::string kHitQuestion = " Return voor volgende zoek, ESC voor stoppen met zoeken.";
 const std::string kNotFound = " Te zoeken tekst niet (meer) gevonden.";
+// The ways a file can end: in no line end, or in any of them.
+const char* const kFileEnds[] = {"", "\n", "\r", "\r\n", "\n\r"};
 
 // What the user sees and what the viewer holds at one wait for a key.
 struct Moment {
@@ -126,7 +129,9 @@ TEST(SearchEquivalence, BlocksLeaveWhatWindowByWindowLeaves) {
         TempDir dir;
         // Texts close together, or far apart so that many windows pass without one.
         const uint64_t spread = f % 10 == 9 ? 1500000 : 500 + rng() % 20000;
-        dir.Write("VORDANE.VDN", PlantedCatalog(rng, bytes, text, spread));
+        // Every fourth file ends in the text, before each kind of last line end or none.
+        const std::string last = f % 4 == 3 ? text + kFileEnds[f / 4 % std::size(kFileEnds)] : "";
+        dir.Write("VORDANE.VDN", PlantedCatalog(rng, bytes, text, spread) + last);
         const std::vector<ScriptStep> script = SearchScript(rng, text, 30);
         const int block = f % 3 == 0 ? 128 : f % 3 == 1 ? 192 + 64 * static_cast<int>(rng() % 8) : 131072;
         SCOPED_TRACE("file " + std::to_string(f) + ", text \"" + text + "\", block " + std::to_string(block));
@@ -160,7 +165,9 @@ TEST(SearchEquivalence, WithTheSurveyCountingAheadBlocksLeaveWhatWindowByWindowL
         const std::string text = RandomText(rng);
         TempDir dir;
         const uint64_t spread = f % 2 ? 400000 : 30000 + rng() % 100000;
-        dir.Write("VORDANE.VDN", PlantedCatalog(rng, 1500000 + static_cast<int64_t>(rng() % 1500000), text, spread));
+        // Each file ends in the text, before a last line end or none.
+        dir.Write("VORDANE.VDN", PlantedCatalog(rng, 1500000 + static_cast<int64_t>(rng() % 1500000), text, spread) +
+                                     text + kFileEnds[f % std::size(kFileEnds)]);
         const std::vector<ScriptStep> script = SearchScript(rng, text, 12);
         const int block = f % 2 ? 4096 : 131072;
         SCOPED_TRACE("file " + std::to_string(f) + ", text \"" + text + "\", block " + std::to_string(block));
@@ -261,8 +268,59 @@ TEST(SearchEquivalence, EightyCharacterLinesWithTheTextEarlyInAWindowPassedOver)
     }
 }
 
-// Every occurrence (text caseless, not ending on the last two bytes): the
-// line it starts in and its column there.
+// The text at the end of a file of many windows: ending on the file's last
+// text byte or one or two bytes before it, before each kind of last line end
+// or none, on a short last line and across the cut of a long one; the run
+// from the top, with one hit before it, in small and large blocks, threads
+// counting ahead or not. Both ways leave the same moments, and the run's
+// second hit is the one at the end, on the last page.
+TEST(SearchEquivalence, TextsAtTheEndOfTheFileAreFoundInTheSameWindow) {
+    const std::string text = "ZOEKMIJ";
+    for (const char* end : kFileEnds) {
+        for (int shift = 0; shift <= 2; ++shift) {
+            for (const bool cut : {false, true}) {
+                std::string bytes;
+                for (int line = 1; line <= 3000; ++line) {
+                    bytes += "regel " + std::to_string(line) + (line == 1500 ? " " + text : "") + "\r\n";
+                }
+                // Across the cut, the text runs from the first 80 bytes into the next row.
+                bytes += (cut ? std::string(76, '-') : "slot ") + "zoekMij" + std::string(shift, '.') + end;
+                const int64_t lastLine = cut ? 3002 : 3001;
+                TempDir dir;
+                dir.Write("VORDANE.VDN", bytes);
+                const std::vector<ScriptStep> script =
+                    Steps({Ch('z')}) + Text(text) + Steps({kEnter, kEnter, kEnter}) + Quit();
+                for (const int block : {128, 131072}) {
+                    SCOPED_TRACE(std::string("a last line end of ") + std::to_string(std::strlen(end)) +
+                                 " bytes, the text " + std::to_string(shift) + " bytes before it" +
+                                 (cut ? ", across the cut" : "") + ", block " + std::to_string(block));
+                    const std::vector<Moment> reference = RunSearchScript(dir.path(), script, MoveOneWindow, block);
+                    std::vector<Moment> hits;
+                    for (const Moment& m : reference) {
+                        if (ScreenText(m.cells, 25) == kHitQuestion) hits.push_back(m);
+                    }
+                    ASSERT_EQ(2u, hits.size());
+                    EXPECT_EQ(lastLine, hits[1].bottomLineNumber);
+                    EXPECT_EQ(hits[1].lineCount, hits[1].bottomLine);
+                    for (const int threads : {0, 3}) {
+                        SCOPED_TRACE(std::to_string(threads) + " threads");
+                        const SmallSurvey survey(4096, 2, threads);
+                        const std::vector<Moment> blocks = RunSearchScript(dir.path(), script, MoveInBlocks, block);
+                        ASSERT_EQ(reference.size(), blocks.size());
+                        for (size_t i = 0; i < reference.size(); ++i) {
+                            ASSERT_TRUE(reference[i] == blocks[i])
+                                << "wait " << i << ", title " << reference[i].bottomLineNumber << " vs "
+                                << blocks[i].bottomLineNumber << ", window " << reference[i].windowOffset << " vs "
+                                << blocks[i].windowOffset;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Every occurrence (text caseless): the line it starts in and its column there.
 struct Occurrence {
     int64_t line;
     int column;
@@ -274,7 +332,7 @@ std::vector<Occurrence> Occurrences(const std::string& bytes, const std::vector<
     std::vector<Occurrence> found;
     size_t line = 0;
     auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    for (size_t p = 0; p + text.size() + 2 <= bytes.size(); ++p) {
+    for (size_t p = 0; p + text.size() <= bytes.size(); ++p) {
         bool match = true;
         for (size_t i = 0; i < text.size() && match; ++i) match = fold(bytes[p + i]) == text[i];
         if (!match) continue;
@@ -307,10 +365,13 @@ TEST(SearchEquivalence, ARunFromTheTopReportsEveryOccurrenceOnceAndInOrder) {
     // Beyond 65,535 lines numbers no longer fit 16 bits; beyond 23,022 no
     // window has a checkpoint.
     const Size sizes[] = {{400, 6}, {5000, 3}, {30000, 1}, {70000, 1}};
+    int files = 0;
     for (const Size& size : sizes) {
         for (int run = 0; run < size.runs; ++run) {
             const std::string text = run % 2 ? "ABA" : "BAB";
-            const std::string bytes = PrintableCatalog(rng, size.lines, text);
+            // The last line the text in lower case, ending in each way in turn.
+            const std::string bytes = PrintableCatalog(rng, size.lines, text) + (run % 2 ? "aba" : "bab") +
+                                      kFileEnds[files++ % std::size(kFileEnds)];
             const std::vector<SplitLine> lines = SplitWhole(bytes);
             const std::vector<Occurrence> expected = Occurrences(bytes, lines, text);
             TempDir dir;

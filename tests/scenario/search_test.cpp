@@ -1,8 +1,9 @@
 // Z and V through the whole program: the hit page cell for cell, hits at the
-// page's top and across the 80-byte cut, overlapping hits, case, cancelled and
-// empty searches, ESC and V again, the key after the last hit, reads that fail
-// while searching, around a hit and when the page's window comes back, V
-// before any Z, a V question too long for row 25, and line numbers past 65,535.
+// page's top, across the 80-byte cut and at the very end of the file whatever
+// it ends in, overlapping hits, case, cancelled and empty searches, ESC and V
+// again, the key after the last hit, reads that fail while searching, around a
+// hit and when the page's window comes back, V before any Z, a V question too
+// long for row 25, and line numbers past 65,535.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,6 +196,74 @@ TEST(SearchTest, HitPages) {
         EXPECT_EQ(c.title, TitleNumber(s.cells));
         for (const auto& [row, text] : c.rows) EXPECT_EQ(text, s.Text(row)) << "row " << row;
         ExpectHitColours(s, c.hit, c.bright, c.videoMode == 7 ? 0x09 : 0x0A);
+    }
+}
+
+// A text that ends the file, or ends just before its last line end, whatever
+// the file ends in: found in a file of one window and at the end of a file of
+// many, moving on window by window and in blocks, shown on its hit page with
+// the question; the Return after it finds no further hit and keeps the page.
+TEST(SearchTest, ATextAtTheVeryEndOfTheFileIsFound) {
+    const std::string threeLines = "abc\nLAATSTE REGEL zonder einde\nvolgende";
+    const std::string twoLines = "abc\nLAATSTE REGEL zonder einde";
+    const std::string middle = "LAATSTE REGEL zonder einde";
+    struct Case {
+        const char* name;
+        std::string body;  // the file up to its last line end
+        std::string text;
+        int64_t title;
+        std::map<int, std::string> rows;
+        std::vector<Span> hit, bright;
+        size_t returns = 0;  // the hits before this one, each answered with Return
+    };
+    const Case cases[] = {
+        {"the whole last line", threeLines, "volgende", 3, {{2, "abc"}, {3, middle}, {4, "volgende"}, {5, ""}},
+         {{4, 1, 8}}, {}},
+        {"the end of the line before it", threeLines, "einde", 3, {{3, middle}, {4, "volgende"}}, {{3, 22, 26}},
+         {{3, 1, 21}}},
+        {"the end of the last line", twoLines, "einde", 2, {{2, "abc"}, {3, middle}, {4, ""}}, {{3, 22, 26}},
+         {{3, 1, 21}}},
+        {"all of the last line's end but its last byte", twoLines, "eind", 2, {{3, middle}}, {{3, 22, 25}},
+         {{3, 1, 21}, {3, 26, 26}}},
+        {"one byte, the last", "abc\nxyz", "z", 2, {{2, "abc"}, {3, "xyz"}}, {{3, 3, 3}}, {{3, 1, 2}}},
+        {"the second of two overlapping hits", "abc\nxAAA", "aa", 2, {{3, "xAAA"}}, {{3, 3, 4}}, {{3, 1, 2}}, 1},
+        // The file's last line cut at 80 bytes: the match runs on into its last byte.
+        {"running on from the cut into the last byte", Catalog(5) + std::string(78, '-') + "QZX", "qzx", 7,
+         {{6, "Regel 5"}, {7, std::string(78, '-') + "QZ"}, {8, "X"}, {9, ""}}, {{7, 79, 80}, {8, 1, 1}},
+         {{7, 1, 78}}},
+        // The window that holds the end of the file holds lines 2929 to 3001.
+        {"the end of a file of many windows", Catalog(3000) + "Laatste regel zonder einde", "einde", 3001,
+         {{2, "Regel 2979"}, {23, "Regel 3000"}, {24, "Laatste regel zonder einde"}}, {{24, 22, 26}}, {{24, 1, 21}}},
+        {"one byte, the last of many windows", Catalog(3000) + "Einde#", "#", 3001,
+         {{23, "Regel 3000"}, {24, "Einde#"}}, {{24, 6, 6}}, {{24, 1, 5}}},
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } ends[] = {{"nothing", ""}, {"LF", "\n"}, {"CR", "\r"}, {"CR LF", "\r\n"}, {"LF CR", "\n\r"}};
+    for (const Case& c : cases) {
+        for (const auto& end : ends) {
+            for (const SearchMove move : {MoveOneWindow, MoveInBlocks}) {
+                SCOPED_TRACE(std::string(c.name) + ", the file ending in " + end.name +
+                             (move == MoveOneWindow ? ", window by window" : ", in blocks"));
+                TempDir dir;
+                dir.Write("VORDANE.VDN", c.body + end.bytes);
+                std::vector<ScriptStep> keys = Search(c.text);
+                for (size_t i = 0; i < c.returns; ++i) keys.push_back({kEnter, 0});
+                ProgramOptions options;
+                options.searchMove = move;
+                const SearchRun run = RunKeys(dir, keys + Steps({kEnter}), options);
+                const ScenarioResult hitPage = run.After(keys.size());
+                EXPECT_EQ(kHitQuestion, hitPage.Text(25));
+                if (hitPage.Text(25) != kHitQuestion) continue;
+                EXPECT_EQ(c.title, TitleNumber(hitPage.cells));
+                for (const auto& [row, text] : c.rows) EXPECT_EQ(text, hitPage.Text(row)) << "row " << row;
+                ExpectHitColours(hitPage, c.hit, c.bright, 0x0A);
+                const ScenarioResult after = run.After(keys.size() + 1);
+                EXPECT_EQ(kNotFound, after.Text(25));
+                EXPECT_TRUE(SamePage(hitPage, after));
+            }
+        }
     }
 }
 

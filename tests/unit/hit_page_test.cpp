@@ -191,6 +191,31 @@ TEST_F(HitPageTest, AMatchRunsOnFromALineCutAt80Bytes) {
     EXPECT_EQ(0x17, ScreenAttr(console.cells, 1, 13));
 }
 
+// A file that ends without a line end, its last bytes the match: the match
+// reaches its line's last byte, and no line follows to run on into.
+TEST_F(HitPageTest, AMatchOnTheFilesLastBytesHasNoRowToRunOnInto) {
+    struct Case {
+        const char* what;
+        std::string lastLine;  // after 30 short lines; no line end
+        int64_t top, bottom;
+    };
+    const Case cases[] = {
+        {"a short last line", "Slot ZoekTekst", 9, 31},
+        {"the third row of a long last line", std::string(161, '-') + "ZoekTekst", 11, 33},
+        {"from the second row of a long last line into its third", std::string(155, '-') + "ZoekTekst", 11, 33},
+        {"ending on the 80th byte of the second row", std::string(151, '-') + "ZoekTekst", 10, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(NumberedLines(30) + c.lastLine);
+        ShowText("ZoekTekst");
+        ExpectPage(c.top, c.bottom);
+        EXPECT_EQ(viewer.lineCount, viewer.bottomLine);
+        EXPECT_EQ(0x0A, ScreenAttr(console.cells, static_cast<int>((c.lastLine.size() - 1) % 80) + 1, 24));
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 TEST_F(HitPageTest, ControlBytesBeforeTheHitTakeNoCell) {
     Start(NumberedLines(20) + "a\tb\x01" "c zoek d\tend\r\n" + NumberedLines(20, "Na "));
     ShowText("zoek");

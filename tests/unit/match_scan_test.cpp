@@ -16,6 +16,7 @@
 #include "scan_reference.h"
 #include "lines/caseless_finder.h"
 #include "search/match_scan.h"
+#include "search/search_forward.h"
 #include "support/scenario.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
@@ -216,15 +217,26 @@ protected:
         LoadWindow(0, ok, 1);
         ASSERT_TRUE(ok);
     }
-    // Every match from position 1 on, each scan starting one after the last hit.
+    // Every match from position 1 on up to the search's limit for the window,
+    // each scan starting one after the last hit.
     std::vector<int> AllHits(const std::string& text) {
+        SearchState state;
+        state.matchLength = static_cast<uint8_t>(text.size());
+        ScanWindowFrom(state, 1);
         std::vector<int> hits;
-        const auto endPos = static_cast<uint16_t>(viewer.lineTable[viewer.lineCount].last - 1);
-        uint16_t startPos = 1, scanPos = 0;
-        for (int hit; (hit = ScanCaseless(text, startPos, endPos, scanPos)) >= 0; startPos = scanPos) {
+        for (int hit; (hit = ScanCaseless(text, state.startPos, state.endPos, state.scanPos)) >= 0;
+             state.startPos = state.scanPos) {
             hits.push_back(hit);
         }
         return hits;
+    }
+    // The window's bytes moved so that its last line's last byte is the last
+    // one before the guard page: a read past it faults.
+    void PutWindowAgainstTheGuard() {
+        const int last = viewer.lineTable[viewer.lineCount].last;
+        uint8_t* moved = guard.End() - last - 1;
+        std::memmove(moved + 1, viewer.textBuffer + 1, static_cast<size_t>(last));
+        viewer.textBuffer = moved;
     }
     std::unique_ptr<ScriptedBackend> backend;
     TempDir dir;
@@ -236,11 +248,65 @@ TEST_F(ScanWindowTest, FindsEveryOccurrenceInTheWindowButNoneAcrossAControlByte)
     EXPECT_EQ((std::vector<int>{}), AllHits("ZOEK MEER"));  // a tab, now a 0 byte
     EXPECT_EQ((std::vector<int>{}), AllHits("TEKST ZOEK"));
     EXPECT_EQ((std::vector<int>{34}), AllHits("KZ"));
-    // A match may not end on the window's last or second-to-last byte.
-    EXPECT_EQ((std::vector<int>{}), AllHits("LOT"));
-    EXPECT_EQ((std::vector<int>{}), AllHits("LO"));
-    EXPECT_EQ((std::vector<int>{}), AllHits("SLO"));
+    // The window holds the end of the file: a match may end on its last byte.
+    EXPECT_EQ((std::vector<int>{42}), AllHits("LOT"));
+    EXPECT_EQ((std::vector<int>{42}), AllHits("LO"));
+    EXPECT_EQ((std::vector<int>{41}), AllHits("SLO"));
     EXPECT_EQ((std::vector<int>{41}), AllHits("SL"));
+    EXPECT_EQ((std::vector<int>{9, 13, 44}), AllHits("T"));
+}
+
+// The window that holds the end of the file is scanned up to the file's last
+// text byte, whatever the file ends in, and no byte after it is read.
+TEST_F(ScanWindowTest, TheWindowHoldingTheFileEndIsScannedToItsLastTextByte) {
+    // Positions: abc 1-3, its LF 4; the middle line 5-30, its LF 31; volgende 32-39.
+    const std::string threeLines = "abc\nLAATSTE REGEL zonder einde\nvolgende";
+    const std::string twoLines = "abc\nLAATSTE REGEL zonder einde";
+    struct Case {
+        const std::string& bytes;
+        std::string text;
+        std::vector<int> hits;
+    };
+    const Case cases[] = {
+        {threeLines, "VOLGENDE", {32}},
+        {threeLines, "NDE", {21, 28, 37}},
+        {threeLines, "E", {11, 14, 16, 23, 26, 30, 36, 39}},  // the last on the last text byte
+        {threeLines, "EINDE", {26}},
+        {twoLines, "EINDE", {26}},
+        {twoLines, "EIND", {26}},
+        {twoLines, "E", {11, 14, 16, 23, 26, 30}},
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } ends[] = {{"nothing", ""}, {"LF", "\n"}, {"CR", "\r"}, {"CR LF", "\r\n"}, {"LF CR", "\n\r"}};
+    for (const auto& end : ends) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text + " in " + (&c.bytes == &threeLines ? "three" : "two") + " lines ending in " + end.name);
+            Load(c.bytes + end.bytes);
+            ASSERT_TRUE(WindowHoldsFileEnd());
+            PutWindowAgainstTheGuard();
+            EXPECT_EQ(c.hits, AllHits(c.text));
+            CloseViewedFile();
+        }
+    }
+}
+
+// Any other window keeps a match two bytes clear of its last line's end: the
+// next window finds what ends there.
+TEST_F(ScanWindowTest, AWindowBeforeTheFileEndKeepsItsLastTwoBytesOutOfEveryMatch) {
+    std::string bytes;
+    for (int line = 1; line <= 300; ++line) bytes += line == 230 ? "Regel 230 ZOEK\n" : "Regel " + std::to_string(line) + "\n";
+    Load(bytes);
+    ASSERT_EQ(kMaxLines, viewer.lineCount);
+    ASSERT_FALSE(WindowHoldsFileEnd());
+    SearchState state;
+    state.matchLength = 4;
+    ScanWindowFrom(state, 1);
+    EXPECT_EQ(viewer.lineTable[kMaxLines].last - 1, state.endPos);
+    EXPECT_EQ((std::vector<int>{}), AllHits("ZOEK"));
+    EXPECT_EQ((std::vector<int>{}), AllHits("OEK"));
+    EXPECT_EQ(1, AllHits("ZOE").size());
 }
 
 TEST_F(ScanWindowTest, LineOfPositionGivesTheLineHoldingIt) {

@@ -1,8 +1,8 @@
 // The search's restart after each hit, as a property: on texts that overlap
 // themselves over and over (a two-letter alphabet), a run from the top of the
-// file reports every occurrence once, in file order, overlapping ones
-// included, whether the run moves on one window at a time or in blocks, and
-// with threads counting ahead or without.
+// file reports every occurrence once, in file order, overlapping ones and
+// those that end the file included, whether the run moves on one window at a
+// time or in blocks, and with threads counting ahead or without.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -20,11 +20,10 @@ namespace {
 
 using SearchRestartTest = ViewerDriver;
 
-// Every occurrence of the upper-cased `text`, folded, that does not end on
-// one of the file's last two bytes.
+// Every occurrence of the upper-cased `text`, folded.
 std::vector<int64_t> Occurrences(const std::string& bytes, const std::string& text) {
     std::vector<int64_t> found;
-    for (size_t p = 0; p + text.size() + 2 <= bytes.size(); ++p) {
+    for (size_t p = 0; p + text.size() <= bytes.size(); ++p) {
         bool match = true;
         for (size_t i = 0; i < text.size() && match; ++i) match = UpperCaseChar(static_cast<uint8_t>(bytes[p + i])) == text[i];
         if (match) found.push_back(static_cast<int64_t>(p));
@@ -63,6 +62,12 @@ TEST_F(SearchRestartTest, EveryOverlappingOccurrenceIsReportedOnceInOrder) {
             bytes += rng() % 3 ? "\r\n" : "\n";
         }
         const std::string& text = texts[round % std::size(texts)];
+        // The file ends in any of the line ends or in none, every other time
+        // with the text (its first letter in lower case) right before that.
+        const char* const ends[] = {"", "\n", "\r", "\r\n", "\n\r"};
+        bytes.erase(bytes.find_last_not_of("\r\n") + 1);
+        if (round % 2) bytes += static_cast<char>(text[0] + 0x20) + text.substr(1);
+        bytes += ends[round % std::size(ends)];
         const std::vector<int64_t> expected = Occurrences(bytes, text);
         for (const SearchMove move : {MoveOneWindow, MoveInBlocks}) {
             for (const int threads : {0, 3}) {
