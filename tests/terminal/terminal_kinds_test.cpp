@@ -165,10 +165,14 @@ TEST_F(TerminalKinds, TwentyFourRowsShowTheInformationScreenOverTheKeyBar) {
     session.Press(Key::kDown);
     ASSERT_TRUE(TitleOn(24, "24"));
     session.Press(Key::kF1);
-    ASSERT_TRUE(session.WaitForText(1, "╔", kTimeout)) << session.ScreenText();
-    EXPECT_TRUE(session.RowText(23).starts_with("╚")) << session.ScreenText();
-    EXPECT_NE(std::string::npos, session.ScreenText().find("(druk een toets ...)"));
-    EXPECT_TRUE(session.RowText(24).starts_with(kKeyBarStart)) << session.ScreenText();
+    ASSERT_TRUE(session.WaitUntil(
+        [&] {
+            return session.RowText(1).starts_with("╔") && session.RowText(23).starts_with("╚") &&
+                   session.RowText(22).find("(druk een toets ...)") != std::string::npos &&
+                   session.RowText(24).starts_with(kKeyBarStart);
+        },
+        kTimeout))
+        << session.ScreenText();
     session.Type("x");
     ASSERT_TRUE(TitleOn(24, "24"));
     EXPECT_TRUE(LinesFrom(1, 2, 23));
@@ -202,9 +206,13 @@ TEST_F(TerminalKinds, ResizesWhileAQuestionIsUp) {
     EXPECT_TRUE(session.RowText(1).starts_with(tooSmall)) << session.ScreenText();
 
     session.Resize(25, 80);
-    ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "100"; }, kTimeout)) << session.ScreenText();
-    EXPECT_TRUE(LinesFrom(2, 78, 23));
-    EXPECT_TRUE(session.WaitForText(25, kKeyBarStart, kTimeout)) << session.ScreenText();
+    ASSERT_TRUE(session.WaitUntil(
+        [&] {
+            return TitleNumber(session) == "100" && LinesFrom(2, 78, 23) &&
+                   session.RowText(25).starts_with(kKeyBarStart);
+        },
+        kTimeout))
+        << session.ScreenText();
     Quit(25);
 }
 
