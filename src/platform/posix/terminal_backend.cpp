@@ -2,7 +2,6 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -11,19 +10,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <climits>
 #include <cwchar>
-#include <optional>
 #include <string>
 
-#include "platform/console.h"
 #include "platform/codeset_glyphs.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/program_end.h"
+#include "platform/posix/locale_codeset.h"
 #include "platform/posix/terminal_signals.h"
+#include "platform/program_end.h"
 #include "platform/terminal_layout.h"
 
 namespace lorvan {
@@ -46,42 +43,6 @@ TerminalBackend* activeBackend = nullptr;
 
 void RestoreAtExit() {
     if (activeBackend) activeBackend->Shutdown();
-}
-
-bool LocaleIsUtf8() {
-    const char* codeset = nl_langinfo(CODESET);
-    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
-}
-
-// The character type from the environment. Its codeset is kept unless it is
-// UTF-8 or plain ASCII (the C locale, often a UTF-8 terminal reached without
-// a locale); then, and where the locale is not installed, the glyphs go out
-// in UTF-8. True when the locale's own codeset is kept.
-bool UseTerminalCodeset() {
-    if (std::setlocale(LC_CTYPE, "") && !CodesetSendsUtf8(nl_langinfo(CODESET))) return true;
-    if (LocaleIsUtf8()) return false;
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-        if (std::setlocale(LC_CTYPE, name) && LocaleIsUtf8()) return false;
-    }
-    return false;
-}
-
-// The locale's one byte for a code point that takes one cell, if it has one.
-std::optional<uint8_t> EncodeInLocale(char32_t codePoint) {
-    char bytes[MB_LEN_MAX];
-    std::mbstate_t state{};
-    const auto wide = static_cast<wchar_t>(codePoint);
-    if (std::wcrtomb(bytes, wide, &state) != 1 || wcwidth(wide) != 1) return std::nullopt;
-    return static_cast<uint8_t>(bytes[0]);
-}
-
-// What one byte typed in the locale's codeset stands for, if alone it is a character.
-std::optional<char32_t> DecodeInLocale(uint8_t byte) {
-    wchar_t wide = 0;
-    std::mbstate_t state{};
-    const char c = static_cast<char>(byte);
-    if (std::mbrtowc(&wide, &c, 1, &state) != 1) return std::nullopt;
-    return static_cast<char32_t>(wide);
 }
 
 // A terminfo string, or empty when the terminal has none.
