@@ -5,10 +5,6 @@ cmake_minimum_required(VERSION 3.25)  # "lines" in if() is a string, not a varia
 set(order platform lines screenkit viewer search shell)
 list(JOIN order ", " order_text)
 
-# The prompt line redraws the viewer's key bar: its one include of viewer.
-set(permitted_from screenkit/line_editor.cpp)
-set(permitted_include viewer/page_display.h)
-
 # The hosts: platform/posix and platform/windows hold the units that run on
 # one host only. A host folder is included only by its own units and by its
 # host's main; the system's headers of a host appear nowhere else.
@@ -55,7 +51,6 @@ endif()
 
 set(violations "")
 set(include_count 0)
-set(permitted_seen 0)
 foreach(file IN LISTS files)
   place("${file}" from from_unit)
   list(FIND order "${from}" from_rank)
@@ -117,12 +112,8 @@ foreach(file IN LISTS files)
     elseif(to_rank EQUAL -1)
       string(APPEND violations "\n  ${where}: ${to}/ is no folder of the order (${order_text})")
     elseif(to_rank GREATER from_rank)
-      if(file STREQUAL permitted_from AND include STREQUAL permitted_include)
-        math(EXPR permitted_seen "${permitted_seen} + 1")
-      elseif(from STREQUAL "lines")
+      if(from STREQUAL "lines")
         string(APPEND violations "\n  ${where}: the line engine includes nothing of viewer, screenkit, search or shell")
-      elseif(from STREQUAL "screenkit" AND to STREQUAL "viewer")
-        string(APPEND violations "\n  ${where}: screenkit includes only ${allowed}; its one viewer header is ${permitted_include}, in ${permitted_from}")
       else()
         string(APPEND violations "\n  ${where}: ${from} includes only ${allowed}; ${to} comes after it")
       endif()
@@ -135,8 +126,5 @@ if(NOT violations STREQUAL "")
 endif()
 if(include_count EQUAL 0)
   message(FATAL_ERROR "found no #include \"...\" in ${file_count} files under ${SOURCE_DIR}")
-endif()
-if(permitted_seen EQUAL 0)
-  message(STATUS "${permitted_from} no longer includes ${permitted_include}: the exception can go")
 endif()
 message(STATUS "${include_count} includes in ${file_count} files, each of its own folder or an earlier one, and each host's headers in its own folder")
