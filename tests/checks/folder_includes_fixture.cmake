@@ -19,7 +19,7 @@ set(expected
   "hosts/platform/seam.h includes \"platform/posix/pty_backend.h\": platform/posix/ is for its own units"
   "hosts/platform/vms/terminal.h lies in platform/vms/, which is no host folder"
   "hosts/platform/windows/console_backend.h includes <fcntl.h>: a header of posix"
-  "hosts/screenkit/prompt.cpp includes \"viewer/key_bar.h\": screenkit includes only platform, lines, screenkit; viewer comes after it"
+  "hosts/screenkit/prompt.cpp includes \"viewer/key_bar.h\": screenkit includes only platform, lines, screenkit"
   "hosts/shell/command_loop.cpp includes \"platform/windows/console_backend.h\""
   "hosts/shell/windows_main.cpp includes \"platform/posix/pty_backend.h\"")
 foreach(line IN LISTS expected)
