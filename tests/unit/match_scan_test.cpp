@@ -303,11 +303,28 @@ TEST_P(FinderTest, FoldsOnlyAToZ) {
         {"ZOEK MEER", std::string("ZOEK\0MEER zoek meer", 19), 10},
         {"ABC", "ab", -1},       // shorter than the text
         {"ABC", "abc", 0},       // the whole range
-        {"abc", "abcABC", -1},   // a lower-case text byte folds from nothing
         {"", "abc", -1},         // the empty text
         {"XYZ", "", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(c.offset, Find(c.text, c.bytes)) << c.text << " in " << c.bytes;
+}
+
+// No byte folds to a lower-case text byte: a text that is not upper-cased is
+// its caller's mistake, which stops a build with assertions and is never
+// found in one without.
+TEST(FinderDeathTest, ATextThatIsNotUpperCasedIsNeverFound) {
+    const std::string bytes = "abcABC";
+    const auto find = [&](std::string_view text) {
+        return CaselessFinder(text).Find(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+#ifdef NDEBUG
+    EXPECT_EQ(-1, find("abc"));
+    EXPECT_EQ(-1, find("ABc"));
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(find("abc"), "upper-cased");
+    EXPECT_DEATH(find("ABc"), "upper-cased");
+#endif
 }
 
 TEST_P(FinderTest, FindsOneOccurrenceAtEveryOffsetAcrossTheVectorEdges) {
