@@ -1,6 +1,7 @@
 // The window scan and every way of the block finder must give what the plain
-// byte-by-byte references give, for any text and any bytes; the finder reads a
-// range that ends where its heap block ends, so a read past it is caught.
+// byte-by-byte references give, for any upper-cased text and any bytes; the
+// finder reads a range that ends where its heap block ends, so a read past it
+// is caught.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
