@@ -20,6 +20,7 @@
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
 #include "support/fresh_program.h"
+#include "support/loaded_file.h"
 #include "support/viewer_driver.h"
 
 namespace lorvan::test {
@@ -203,17 +204,13 @@ TEST_F(ScanTest, AgreesWithTheByteWalkOnRandomBuffers) {
 }
 
 // On a loaded window, whose control bytes and line ends are 0 bytes.
-class ScanWindowTest : public ScanTest {
+class ScanWindowTest : public LoadedFileTest {
 protected:
+    void SetUp() override { StartFreshProgram(nullptr); }
     void Load(const std::string& bytes) {
         backend = std::make_unique<ScriptedBackend>(std::vector<ScriptStep>{});
-        test::StartFreshProgram(backend.get());
-        dir.Write("f.txt", bytes);
-        bool ok = false;
-        OpenViewedFile(dir.path(), "f.txt", ok);
-        ASSERT_TRUE(ok);
-        LoadWindow(0, ok, 1);
-        ASSERT_TRUE(ok);
+        StartFreshProgram(backend.get());
+        OpenAndLoad(bytes);
     }
     // Every match from position 1 on, each scan starting one after the last hit.
     std::vector<int> AllHits(const std::string& text) {
@@ -226,7 +223,6 @@ protected:
         return hits;
     }
     std::unique_ptr<ScriptedBackend> backend;
-    TempDir dir;
 };
 
 TEST_F(ScanWindowTest, FindsEveryOccurrenceInTheWindowButNoneAcrossAControlByte) {
