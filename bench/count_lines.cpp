@@ -1,7 +1,8 @@
 // Times the line engine alone on a file, from its start to its end: the
 // kernel of each kind of vector instructions the processor has, counting
 // without a stop and with a stop every 160 lines (a walk's windows), and
-// each kernel alone over 8 MB of the file held in memory (no reads); then
+// each kernel alone over 8 MB of the file held in memory (no reads; 128 MB
+// in all, COUNT_HELD in the environment sets the bytes held); then
 // the best kind with threads counting ahead (COUNT_THREADS, COUNT_SEGMENT
 // and COUNT_MARK in the environment set their number, the segment's and the
 // marks' bytes), without a stop, at the far lines of a 1 GB catalog and
@@ -124,15 +125,20 @@ int main(int argc, char** argv) {
     view.fd = file.fd;
     view.size = FileSizeOf(file);
 
-    // 8 MB from the middle of the file (or all of a smaller one), whole chunks.
-    std::vector<uint8_t> held(static_cast<size_t>(std::min<int64_t>(view.size, int64_t{8} << 20) / 64 * 64));
+    // 8 MB from the middle of the file (or all of a smaller one), whole chunks,
+    // counted over and over up to 128 MB. Branches the kernel takes by the
+    // bytes are learnt over the passes: held bytes of several times 8 MB are
+    // met as if once, as a count of the file meets them.
+    const char* const heldBytes = std::getenv("COUNT_HELD");
+    const int64_t heldWanted = std::max<int64_t>(64, heldBytes ? std::atoll(heldBytes) : int64_t{8} << 20);
+    std::vector<uint8_t> held(static_cast<size_t>(std::min<int64_t>(view.size, heldWanted) / 64 * 64));
     {
         size_t got = 0;
         const int64_t from = (view.size - static_cast<int64_t>(held.size())) / 2;
         if (held.empty() || !ReadFileAt(*view.services, file.fd, from, held.data(), held.size(), got)) got = 0;
         held.resize(got / 64 * 64);
     }
-    constexpr int kPasses = 16;
+    const int passes = static_cast<int>(std::max<int64_t>(1, (int64_t{128} << 20) / std::max<size_t>(64, held.size())));
 
     CountAheadSettings settings = CurrentCountAheadSettings();
     const CountAheadSettings automatic = settings;
@@ -156,9 +162,9 @@ int main(int argc, char** argv) {
         });
         Print((std::string(name) + ", a stop every 160 lines").c_str(), windows, view.size);
         if (!held.empty()) {
-            const Timing alone = Best(runs, [&] { return KernelPasses(ChunkKernelOf(kind), held, kPasses); });
-            Print((std::string(name) + ", the kernel alone, 8 MB held").c_str(), alone,
-                  static_cast<int64_t>(held.size()) * kPasses);
+            const Timing alone = Best(runs, [&] { return KernelPasses(ChunkKernelOf(kind), held, passes); });
+            const std::string what = ", the kernel alone, " + std::to_string(held.size() >> 20) + " MB held";
+            Print((std::string(name) + what).c_str(), alone, static_cast<int64_t>(held.size()) * passes);
         }
     }
 

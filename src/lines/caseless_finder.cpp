@@ -193,7 +193,10 @@ CaselessFinder::CaselessFinder(std::string_view text, VectorKind kind) {
     neverFound_ = t.length == 0;
     for (size_t i = 0; i < t.length; ++i) {
         t.bytes[i] = static_cast<uint8_t>(text[i]);
-        if (t.bytes[i] >= 'a' && t.bytes[i] <= 'z') neverFound_ = true;
+        // No byte folds to a to z: a caller that did not upper-case the text.
+        const bool lowerCase = t.bytes[i] >= 'a' && t.bytes[i] <= 'z';
+        assert(!lowerCase && "the finder's text is upper-cased");
+        if (lowerCase) neverFound_ = true;
     }
     // The rarest byte (the first of equals), then the rarest of the others (of
     // equals the one farthest from it, whose match is the least tied to it).

@@ -21,8 +21,9 @@ public:
     static constexpr size_t kMaxText = 255;
 
     // `text` is the upper-cased text, 1 to 255 bytes; it is copied. A kind the
-    // processor cannot run is replaced by the best it can. An empty text, or
-    // one holding a byte from a to z (which no byte folds to), is never found.
+    // processor cannot run is replaced by the best it can. An empty text is
+    // never found; nor is one holding a byte from a to z (which no byte folds
+    // to), a caller's mistake that a debug build stops at.
     explicit CaselessFinder(std::string_view text, VectorKind kind = VectorKind::Best);
 
     // The lowest offset p with p + length() <= size at which the text matches

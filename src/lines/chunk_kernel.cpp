@@ -38,26 +38,45 @@ constexpr bool PiecesOfRunFit() {
 }
 static_assert(PiecesOfRunFit());
 
-// The run of characters a chunk ends, without a branch (chunks without a
-// line end are common, and end no run): `length` becomes 0 and `start` stays
-// when the chunk has no line end, else `start` becomes `next`.
+// The run of characters a chunk ends: `length` becomes 0 and `start` stays
+// when the chunk has no line end, else `start` becomes `next`. Chunks without
+// a line end are common, and end no run.
+template <bool branchless>
 inline void EndRun(uint64_t ends, int64_t next, int64_t& length, int64_t& start) {
 #if defined(__x86_64__)
-    const int64_t zero = 0;
-    asm("test %[ends], %[ends]\n\t"
-        "cmovz %[zero], %[length]\n\t"
-        "cmovnz %[next], %[start]"
-        : [length] "+r"(length), [start] "+r"(start)
-        : [ends] "r"(ends), [next] "r"(next), [zero] "r"(zero)
-        : "cc");
-#else
+    if constexpr (branchless) {
+        const int64_t zero = 0;
+        asm("test %[ends], %[ends]\n\t"
+            "cmovz %[zero], %[length]\n\t"
+            "cmovnz %[next], %[start]"
+            : [length] "+r"(length), [start] "+r"(start)
+            : [ends] "r"(ends), [next] "r"(next), [zero] "r"(zero)
+            : "cc");
+        return;
+    }
+#endif
     if (ends == 0) {
         length = 0;
     } else {
         start = next;
     }
-#endif
 }
+
+// The kinds whose kernel ends runs in conditional moves rather than with
+// the branch the compiler makes of the plain code: AVX2 only. Its kernel
+// alone over 16 MB of a 64 MB catalog (count_lines, COUNT_HELD=16777216,
+// pinned, medians of 7 alternating runs) takes with the branch 1.20x the
+// time on CR LF lines, 1.26x on LF, 1.11x on long lines, the same on x lines
+// and bare LF bytes; the whole count of the CR LF and LF files 1.10x. The
+// SSE2 and the plain kernels take 0.88x to 0.97x with the branch, every form.
+// (Over the 8 MB held by default, passed over 16 times, the predictor learns
+// the branch, and the two ways of AVX2 take the same time.)
+template <class Ops>
+constexpr bool kBranchlessRunEnd = false;
+#if defined(__x86_64__)
+template <>
+constexpr bool kBranchlessRunEnd<vec::Avx2Ops> = true;
+#endif
 
 // What a count carries from one chunk to the next.
 struct ChunkCarry {
@@ -99,7 +118,7 @@ template <class Ops>
     // counted without a branch, for runs of 81 to 160 are common.
     int64_t length = at + Ops::TrailingZeros(ends) - c.start;
     int64_t next = c.start;
-    EndRun(ends, at + 64 - Ops::LeadingZeros(ends), length, next);
+    EndRun<kBranchlessRunEnd<Ops>>(ends, at + 64 - Ops::LeadingZeros(ends), length, next);
     c.line += Ops::PopCount(firsts) + PiecesOfRun(length);
     c.start = next;
     c.pendCr = nextCr;

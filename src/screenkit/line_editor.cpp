@@ -6,7 +6,6 @@
 
 #include "platform/console.h"
 #include "screenkit/video.h"
-#include "viewer/page_display.h"
 
 namespace lorvan {
 
@@ -167,7 +166,7 @@ std::string EditLine(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, u
     return key == kKeyEsc ? kEscapeAnswer : editor.text();
 }
 
-std::string PromptForText(std::string_view prompt) {
+std::string PromptForText(std::string_view prompt, void (*putRowBack)()) {
     if (prompt.size() > kMaxPromptLength) prompt = prompt.substr(0, kMaxPromptLength);
     const auto length = static_cast<uint8_t>(prompt.size());
     SetScreenWindow();
@@ -183,7 +182,7 @@ std::string PromptForText(std::string_view prompt) {
                  static_cast<uint8_t>(78 - length), {}, ' ', true);
     SetNormalColours();
     HideCursor();
-    DrawKeyBar();
+    putRowBack();
     SetPageWindow();
     return answer;
 }

@@ -22,8 +22,9 @@ std::string EditLine(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, u
                      std::string_view initialText, uint8_t fillChar, bool startAtHome);
 
 // Writes prompt (at most 77 characters) on row 25 and edits the answer in the
-// rest of the row. Returns with the key bar back, the text window at rows
-// 2-24, the normal colours and the cursor hidden.
-std::string PromptForText(std::string_view prompt);
+// rest of the row. Then putRowBack puts row 25 back (the caller's key bar: it
+// runs with the whole screen as the text window, the normal colours and the
+// cursor hidden). Returns with the text window at rows 2-24.
+std::string PromptForText(std::string_view prompt, void (*putRowBack)());
 
 }  // namespace lorvan

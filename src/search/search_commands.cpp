@@ -102,7 +102,7 @@ void RunSearch() {
 
 void SearchCommand() {
     SetScreenWindow();
-    const std::string answer = PromptForText(" Zoeken naar: ");
+    const std::string answer = PromptForText(" Zoeken naar: ", DrawKeyBar);
     SetScreenWindow();
     if (!answer.empty() && answer != kEscapeAnswer) {
         DrawKeyBar();

@@ -70,7 +70,7 @@ void PauseBetweenLines(uint8_t& command) {
 }  // namespace
 
 void GoToLineCommand() {
-    std::string answer = PromptForText(" Naar Regel? ");
+    std::string answer = PromptForText(" Naar Regel? ", DrawKeyBar);
     answer.erase(0, std::min(answer.find_first_not_of(' '), answer.size()));
     if (answer.empty() || answer == kEscapeAnswer) return;
     const bool relative = answer[0] == '+' || answer[0] == '-';
@@ -108,7 +108,7 @@ void AutoScrollCommand() {
 
 void ScrollSpeedCommand() {
     const int32_t speed = kFastestSpeed - (viewer.scrollDelay - 1) / kPollsPerSpeedStep;
-    const std::string answer = PromptForText(" Scrol-Snelheid? (1..100, nu: " + std::to_string(speed) + ") ");
+    const std::string answer = PromptForText(" Scrol-Snelheid? (1..100, nu: " + std::to_string(speed) + ") ", DrawKeyBar);
     if (answer.empty() || answer == kEscapeAnswer) return;
     const auto n = ConvertNumber(answer);
     if (!n || *n < kSlowestSpeed) {

@@ -1,4 +1,5 @@
-# The layout check over a small tree that breaks each rule of the hosts once:
+# The layout check over a small tree that breaks each rule of the hosts once,
+# and the order of the folders once (a screenkit unit that includes viewer):
 # it must fail, name every breach, and pass what the rules allow.
 if(NOT CHECK OR NOT FIXTURE)
   message(FATAL_ERROR "give -DCHECK=<folder_includes.cmake> -DFIXTURE=<tree>")
@@ -18,6 +19,7 @@ set(expected
   "hosts/platform/seam.h includes \"platform/posix/pty_backend.h\": platform/posix/ is for its own units"
   "hosts/platform/vms/terminal.h lies in platform/vms/, which is no host folder"
   "hosts/platform/windows/console_backend.h includes <fcntl.h>: a header of posix"
+  "hosts/screenkit/prompt.cpp includes \"viewer/key_bar.h\": screenkit includes only platform, lines, screenkit"
   "hosts/shell/command_loop.cpp includes \"platform/windows/console_backend.h\""
   "hosts/shell/windows_main.cpp includes \"platform/posix/pty_backend.h\"")
 foreach(line IN LISTS expected)
@@ -29,7 +31,7 @@ endforeach()
 
 # What the rules allow: a host's own headers in its folder and its main.
 set(allowed "pty_backend.cpp includes <unistd.h>" "pty_backend.cpp includes <sys/stat.h>"
-  "main.cpp includes <termios.h>" "shell/main.cpp includes \"platform/posix" "windows_main.cpp includes <windows.h>"
+  "prompt.cpp includes \"platform/seam.h\"" "main.cpp includes <termios.h>" "shell/main.cpp includes \"platform/posix" "windows_main.cpp includes <windows.h>"
   "windows_main.cpp includes \"platform/windows")
 foreach(line IN LISTS allowed)
   string(FIND "${output}" "${line}" at)

@@ -1,11 +1,13 @@
 // The window scan and every way of the block finder must give what the plain
-// byte-by-byte references give, for any text and any bytes; the finder reads a
-// range that ends where its heap block ends, so a read past it is caught.
+// byte-by-byte references give, for any upper-cased text and any bytes; the
+// finder reads a range that ends where its heap block ends, so a read past it
+// is caught.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "lines/caseless_finder.h"
 #include "search/match_scan.h"
@@ -16,17 +18,16 @@ using namespace lorvan;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
-    // Byte 0: the text's length (1-64) and whether it is upper-cased; bytes 1-2:
-    // where the scan starts; byte 3: how far before the end of the bytes it ends.
+    // Byte 0: the text's length (1-64); bytes 1-2: where the scan starts; byte
+    // 3: how far before the end of the bytes it ends. The text is upper-cased,
+    // as the search hands it over (the finder takes no other).
     const size_t length = 1 + (data[0] & 63);
-    const bool upper = (data[0] & 64) != 0;
     const unsigned startSeed = data[1] | data[2] << 8;
     const unsigned endCut = data[3];
     data += 4;
     size -= 4;
     if (size < length) return 0;
-    std::string text(reinterpret_cast<const char*>(data), length);
-    if (upper) text = UpperCaseText(text);
+    const std::string text = UpperCaseText(std::string_view(reinterpret_cast<const char*>(data), length));
     data += length;
     size -= length;
     if (size > kWindowBytes) size = kWindowBytes;

@@ -186,26 +186,30 @@ TEST(SearchEquivalence, WithTheSurveyCountingAheadBlocksLeaveWhatWindowByWindowL
 // Texts placed where one window's scan ends and the next one's begins: at the
 // end of the line that is line 230 of a window of a run started at the top
 // (line 230 + 183 j), just before it and just after it, with one-byte and
-// two-byte line ends and on lines cut at 80 characters.
+// two-byte line ends and on lines cut at 80 characters. And the same at the
+// end of line 229: with LF line ends the byte after the text's line end is
+// the first of line 230, so the count stops on that line, and the first line
+// the chain must reach is the window's line 231 itself.
 TEST(SearchEquivalence, TextsAtTheEdgesOfTheWindowsAreFoundInTheSameWindow) {
     const std::string text = "ZOEKMIJ";
     // At every edge, or at every seventh with the windows between passed over
     // without a match (in blocks that hold the whole file, so that the count
     // need not stop at their last lines).
+    for (const int windowLine : {230, 229})
     for (const bool sparse : {false, true})
     for (const std::string end : {"\n", "\r\n", ""}) {
         for (int shift = -2; shift <= 2; ++shift) {
             std::string bytes;
             for (int line = 1; line <= 3000; ++line) {
                 std::string body = end.empty() ? std::string(80, 'a' + line % 20) : "regel " + std::to_string(line);
-                const int edge = (line - 230) % 183;
-                const bool planted = !sparse || (line - 230) / 183 % 7 == 3;
-                if (line >= 230 && edge == 0 && planted) {
+                const int edge = (line - windowLine) % 183;
+                const bool planted = !sparse || (line - windowLine) / 183 % 7 == 3;
+                if (line >= windowLine && edge == 0 && planted) {
                     // Ends `shift` bytes before (or after, into the next line) the line's end.
                     const int at = static_cast<int>(body.size()) - static_cast<int>(text.size()) - std::max(shift, 0);
                     body.replace(static_cast<size_t>(std::max(at, 0)), text.size(), text);
                 }
-                if (line > 230 && edge == 1 && shift < 0 && planted) body.replace(0, text.size(), text);
+                if (line > windowLine && edge == 1 && shift < 0 && planted) body.replace(0, text.size(), text);
                 bytes += body + end;
             }
             TempDir dir;
@@ -214,7 +218,8 @@ TEST(SearchEquivalence, TextsAtTheEdgesOfTheWindowsAreFoundInTheSameWindow) {
             for (int i = 0; i < 40; ++i) script.push_back({kEnter, 0});
             script = script + Quit();
             const int block = sparse ? 131072 : 128;
-            SCOPED_TRACE("line end of " + std::to_string(end.size()) + " bytes, shift " + std::to_string(shift) +
+            SCOPED_TRACE("the end of line " + std::to_string(windowLine) + " of the windows, line end of " +
+                         std::to_string(end.size()) + " bytes, shift " + std::to_string(shift) +
                          (sparse ? ", every seventh edge" : ""));
             const std::vector<Moment> reference = RunSearchScript(dir.path(), script, MoveOneWindow, block);
             const std::vector<Moment> blocks = RunSearchScript(dir.path(), script, MoveInBlocks, block);

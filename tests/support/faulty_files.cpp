@@ -18,7 +18,7 @@ FaultyFiles& Faults() {
 void FaultyFiles::Reset() {
     fails = nullptr;
     error = EIO;
-    opens = reads = seeks = 0;
+    opens = reads = seeks = bytesRead = 0;
     lastOpenStatus = 0;
     facts_ = closes_ = openDirectories_ = listings_ = factsAt_ = freeSpace_ = currentDirectory_ = 0;
 }
@@ -41,13 +41,17 @@ int FaultyFiles::Open(int dir, const std::string& name, int& fd) {
 int FaultyFiles::ReadAt(int fd, int64_t offset, uint8_t* buffer, size_t count, size_t& got) {
     got = 0;
     if (Fails(FileOp::Read, reads)) return error;
-    return System().ReadAt(fd, offset, buffer, count, got);
+    const int result = System().ReadAt(fd, offset, buffer, count, got);
+    bytesRead += got;
+    return result;
 }
 
 int FaultyFiles::Read(int fd, uint8_t* buffer, size_t count, size_t& got) {
     got = 0;
     if (Fails(FileOp::Read, reads)) return error;
-    return System().Read(fd, buffer, count, got);
+    const int result = System().Read(fd, buffer, count, got);
+    bytesRead += got;
+    return result;
 }
 
 int FaultyFiles::Seek(int fd, int64_t offset) {

@@ -23,6 +23,8 @@ public:
     int error = EIO;
 
     uint64_t opens = 0, reads = 0, seeks = 0;
+    // The bytes the reads delivered (those of this thread's services only).
+    uint64_t bytesRead = 0;
     // The access mode and flags of the descriptor the last successful open gave.
     int lastOpenStatus = 0;
 

@@ -173,6 +173,26 @@ protected:
         session.WaitForExit(kTimeout);
     }
 
+    // Ctrl-Z with the program run by a shell: the shell says it stopped and
+    // has the terminal back (the normal screen, the cursor shown), which
+    // `whileStopped` may look at further. fg then resumes the program, and
+    // `redrawn` tells when it has drawn its screen again.
+    void SuspendAndResume(const std::function<bool()>& redrawn, const std::function<void()>& whileStopped = {}) {
+        session.Type("\x1a");
+        ASSERT_TRUE(session.WaitUntil([&] { return session.ScreenText().find("Stopped") != std::string::npos; },
+                                      kTimeout))
+            << session.ScreenText();
+        EXPECT_FALSE(session.AlternateScreen());
+        EXPECT_TRUE(session.CursorVisible());
+        if (whileStopped) {
+            ASSERT_NO_FATAL_FAILURE(whileStopped());
+        }
+
+        session.Type("fg\r");
+        ASSERT_TRUE(session.WaitUntil([&] { return session.AlternateScreen() && redrawn(); }, kTimeout))
+            << session.ScreenText();
+    }
+
     void ExpectExit(int code) {
         const auto exit = session.WaitForExit(kTimeout);
         ASSERT_TRUE(exit.has_value()) << "still running:\n" << session.ScreenText();
@@ -532,21 +552,8 @@ TEST_F(LorvanTerminal, CtrlZSuspendsAndFgRedraws) {
     dir.Write("VORDANE.VDN", NumberedLines(40));
     ASSERT_NO_FATAL_FAILURE(LaunchUnderTheShell());
 
-    session.Type("\x1a");
-    ASSERT_TRUE(session.WaitUntil([&] { return session.ScreenText().find("Stopped") != std::string::npos; },
-                                  kTimeout))
-        << session.ScreenText();
-    EXPECT_FALSE(session.AlternateScreen());
-    EXPECT_TRUE(session.CursorVisible());
-
-    session.Type("fg\r");
-    ASSERT_TRUE(session.WaitUntil(
-        [&] {
-            return session.AlternateScreen() && session.RowText(25).starts_with(kKeyBar) &&
-                   session.RowText(2).starts_with("Regel 1 ");
-        },
-        kTimeout))
-        << session.ScreenText();
+    ASSERT_NO_FATAL_FAILURE(SuspendAndResume(
+        [&] { return session.RowText(25).starts_with(kKeyBar) && session.RowText(2).starts_with("Regel 1 "); }));
     session.Press(Key::kPageDown);  // it reads keys again
     ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == "40"; }, kTimeout))
         << session.ScreenText();
@@ -888,17 +895,7 @@ TEST_F(LorvanTerminal, CtrlZDuringAutoScrollAndFgRedraws) {
     ASSERT_NO_FATAL_FAILURE(LaunchUnderTheShell());
     ASSERT_TRUE(Scrolling(session));
 
-    session.Type("\x1a");
-    ASSERT_TRUE(session.WaitUntil([&] { return session.ScreenText().find("Stopped") != std::string::npos; },
-                                  kTimeout))
-        << session.ScreenText();
-    EXPECT_FALSE(session.AlternateScreen());
-    EXPECT_TRUE(session.CursorVisible());
-
-    session.Type("fg\r");
-    ASSERT_TRUE(session.WaitUntil(
-        [&] { return session.AlternateScreen() && session.RowText(2).starts_with("Regel "); }, kTimeout))
-        << session.ScreenText();
+    ASSERT_NO_FATAL_FAILURE(SuspendAndResume([&] { return session.RowText(2).starts_with("Regel "); }));
     session.Press(Key::kEscape);
     ASSERT_TRUE(session.WaitForText(25, "F1=informatie", kTimeout)) << session.ScreenText();
     QuitUnderTheShell();
@@ -1134,21 +1131,14 @@ TEST_F(LorvanTerminal, CtrlZDuringASearchAndFgGoesOn) {
     ASSERT_TRUE(Searching(session, kLastLineText));
     const size_t searchStart = session.Output().size();
 
-    session.Type("\x1a");
-    ASSERT_TRUE(session.WaitUntil([&] { return session.ScreenText().find("Stopped") != std::string::npos; },
-                                  kTimeout))
-        << session.ScreenText();
-    EXPECT_FALSE(session.AlternateScreen());
-    EXPECT_TRUE(session.CursorVisible());
-    // Suspended before the hit page was drawn: the search had not ended.
-    const std::string& out = session.Output();
-    const size_t suspended = out.find("\x1b[?1049l", searchStart);
-    ASSERT_NE(std::string::npos, suspended);
-    EXPECT_EQ(std::string::npos, out.substr(searchStart, suspended - searchStart).find("Laatste regel"))
-        << "the search ended before Ctrl-Z";
-
-    session.Type("fg\r");
-    ASSERT_TRUE(session.WaitUntil([&] { return session.AlternateScreen(); }, kTimeout)) << session.ScreenText();
+    ASSERT_NO_FATAL_FAILURE(SuspendAndResume([] { return true; }, [&] {
+        // Suspended before the hit page was drawn: the search had not ended.
+        const std::string& out = session.Output();
+        const size_t suspended = out.find("\x1b[?1049l", searchStart);
+        ASSERT_NE(std::string::npos, suspended);
+        EXPECT_EQ(std::string::npos, out.substr(searchStart, suspended - searchStart).find("Laatste regel"))
+            << "the search ended before Ctrl-Z";
+    }));
     ASSERT_TRUE(session.WaitUntil([&] { return TitleNumber(session) == std::to_string(lines); }, 60.0))
         << session.ScreenText();
     ASSERT_TRUE(session.WaitForText(25, kNextHitQuestion, kTimeout)) << session.ScreenText();

@@ -254,6 +254,34 @@ TEST_F(CountAheadTest, WithATextTheCountStopsAtTheLineOfItsFirstMatch) {
     }
 }
 
+// The threads' work is never thrown away: on a long count with threads the
+// count itself reads (through the view's services; the segments go through
+// its concurrent reads) only a small part of the file, about a mark's bytes
+// at each stop, whether it counts to the end at once or stops on the way as
+// End and G do at the far lines they record. The count is right either way.
+TEST_F(CountAheadTest, TheCallerReadsOnlyASmallPartOfTheFileItself) {
+    const SmallSurvey survey(256 << 10, 16, 3);
+    Start(RandomCatalog(13, 4 << 20));
+    const auto size = static_cast<uint64_t>(viewer.fileSize);
+    for (const int64_t stride : {int64_t{0}, int64_t{5000}, int64_t{1000}}) {
+        SCOPED_TRACE(stride == 0 ? "to the end at once" : "stops every " + std::to_string(stride) + " lines");
+        LineCount count(VectorKind::Best, LineCount::kBlockBytes);
+        count.Start(View(), 0, 1);
+        count.CountAhead();
+        const uint64_t before = Faults().bytesRead;
+        if (stride == 0) {
+            EXPECT_FALSE(count.AdvanceTo(Total() + 1));
+        } else {
+            while (count.AdvanceTo(count.line() + stride)) {
+            }
+        }
+        EXPECT_TRUE(count.countingAhead());
+        EXPECT_EQ(Total() + 1, count.line());
+        const uint64_t read = Faults().bytesRead - before;
+        EXPECT_LT(read, size / 10) << "the caller read " << read << " of the file's " << size << " bytes";
+    }
+}
+
 TEST_F(CountAheadTest, NoThreadCountsWhileReadsAreMadeToFail) {
     const SmallSurvey survey;
     Start(RandomCatalog(2, 200000));

@@ -14,6 +14,7 @@
 #include "search/hit_page.h"
 #include "search/match_scan.h"
 #include "support/fresh_program.h"
+#include "support/loaded_file.h"
 #include "support/scenario.h"
 #include "support/screen.h"
 #include "support/text_files.h"
@@ -26,25 +27,17 @@ namespace {
 
 constexpr uint8_t kNormal = 0x17, kBright = 0x1F;
 
-class HitPageTest : public test::FreshProgramTest {
+class HitPageTest : public LoadedFileTest {
 protected:
-    void TearDown() override { CloseViewedFile(); }
-
     // A fresh program with `bytes` open and its window loaded from the start
     // of line `firstLine`; the screen holds a pattern, so that stray writes show.
     void Start(const std::string& bytes, uint8_t mode = 3, int64_t firstLine = 1) {
-        CloseViewedFile();
         backend = std::make_unique<ScriptedBackend>(std::vector<ScriptStep>{}, mode);
-        test::StartFreshProgram(backend.get());
+        StartFreshProgram(backend.get());
         ReadVideoMode(viewer.videoMode);
         contents = bytes;
         lines = SplitWhole(bytes);
-        dir.Write("f.txt", bytes);
-        bool ok = false;
-        OpenViewedFile(dir.path(), "f.txt", ok);
-        ASSERT_TRUE(ok);
-        LoadWindow(lines[firstLine - 1].start, ok, firstLine);
-        ASSERT_TRUE(ok);
+        ASSERT_NO_FATAL_FAILURE(OpenAndLoad(bytes, lines[firstLine - 1].start, firstLine));
         FillPattern(console.cells, kLetterPattern);
         SetNormalColours();
         SetTextWindow(1, 1, 80, 25);
@@ -110,7 +103,6 @@ protected:
     }
 
     std::unique_ptr<ScriptedBackend> backend;
-    TempDir dir;
     std::string contents;
     std::vector<SplitLine> lines;
     int64_t hitOffset = 0;

@@ -111,6 +111,10 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
         {"bracketed paste enters only its characters",
          "\x1b[200~ab\rc\nd\t\x7f\x08\x1b\x1b[A\x1bOp\x1b[3~\xc3\xa9\x1b[201~\r",
          "61 62 63 64 82 0D"},
+        {"a pasted house is the character 7F, as typed (DEL pasted is still no key)",
+         "\x1b[200~b\xe2\x8c\x82"
+         "c\x7f\x1b[201~",
+         "62 7F 63"},
         {"a paste of line ends alone gives nothing", "\x1b[200~\r\n\r\n\x1b[201~", ""},
         {"keys work again after the paste", "\x1b[200~x\x1b[201~\x1b[B\x7f", "78 0,50 08"},
         {"a number too large for any key is no key, nor the start of a paste (2^32 + 200)",

@@ -197,7 +197,7 @@ protected:
             cursorRow = view.cursorRow;
             cursorVisible = view.cursorVisible;
         };
-        answer = PromptForText(prompt);
+        answer = PromptForText(prompt, DrawKeyBar);
     }
 
     std::unique_ptr<ScriptedBackend> backend;

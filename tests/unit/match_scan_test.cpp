@@ -21,6 +21,7 @@
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
 #include "support/fresh_program.h"
+#include "support/loaded_file.h"
 #include "support/vector_kinds.h"
 #include "support/viewer_driver.h"
 
@@ -205,17 +206,17 @@ TEST_F(ScanTest, AgreesWithTheByteWalkOnRandomBuffers) {
 }
 
 // On a loaded window, whose control bytes and line ends are 0 bytes.
-class ScanWindowTest : public ScanTest {
+class ScanWindowTest : public LoadedFileTest {
 protected:
+    void SetUp() override { StartFreshProgram(nullptr); }
+    void TearDown() override {
+        LoadedFileTest::TearDown();
+        StartFreshProgram(nullptr);  // the text buffer points into the guard no more
+    }
     void Load(const std::string& bytes) {
         backend = std::make_unique<ScriptedBackend>(std::vector<ScriptStep>{});
-        test::StartFreshProgram(backend.get());
-        dir.Write("f.txt", bytes);
-        bool ok = false;
-        OpenViewedFile(dir.path(), "f.txt", ok);
-        ASSERT_TRUE(ok);
-        LoadWindow(0, ok, 1);
-        ASSERT_TRUE(ok);
+        StartFreshProgram(backend.get());
+        OpenAndLoad(bytes);
     }
     // Every match from position 1 on up to the search's limit for the window,
     // each scan starting one after the last hit.
@@ -239,7 +240,7 @@ protected:
         viewer.textBuffer = moved;
     }
     std::unique_ptr<ScriptedBackend> backend;
-    TempDir dir;
+    GuardedBytes guard{64 * 1024};
 };
 
 TEST_F(ScanWindowTest, FindsEveryOccurrenceInTheWindowButNoneAcrossAControlByte) {
@@ -370,11 +371,28 @@ TEST_P(FinderTest, FoldsOnlyAToZ) {
         {"ZOEK MEER", std::string("ZOEK\0MEER zoek meer", 19), 10},
         {"ABC", "ab", -1},       // shorter than the text
         {"ABC", "abc", 0},       // the whole range
-        {"abc", "abcABC", -1},   // a lower-case text byte folds from nothing
         {"", "abc", -1},         // the empty text
         {"XYZ", "", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(c.offset, Find(c.text, c.bytes)) << c.text << " in " << c.bytes;
+}
+
+// No byte folds to a lower-case text byte: a text that is not upper-cased is
+// its caller's mistake, which stops a build with assertions and is never
+// found in one without.
+TEST(FinderDeathTest, ATextThatIsNotUpperCasedIsNeverFound) {
+    const std::string bytes = "abcABC";
+    const auto find = [&](std::string_view text) {
+        return CaselessFinder(text).Find(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+#ifdef NDEBUG
+    EXPECT_EQ(-1, find("abc"));
+    EXPECT_EQ(-1, find("ABc"));
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(find("abc"), "upper-cased");
+    EXPECT_DEATH(find("ABc"), "upper-cased");
+#endif
 }
 
 TEST_P(FinderTest, FindsOneOccurrenceAtEveryOffsetAcrossTheVectorEdges) {

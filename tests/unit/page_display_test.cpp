@@ -8,6 +8,7 @@
 #include "platform/scripted_backend.h"
 #include "screenkit/video.h"
 #include "support/fresh_program.h"
+#include "support/loaded_file.h"
 #include "support/scenario.h"
 #include "support/screen.h"
 #include "viewer/page_display.h"
@@ -17,7 +18,7 @@
 namespace lorvan {
 namespace {
 
-class PageDisplayTest : public test::FreshProgramTest {
+class PageDisplayTest : public test::LoadedFileTest {
 protected:
     void Start(std::vector<ScriptStep> keys = {}, uint8_t mode = 3) {
         backend = std::make_unique<ScriptedBackend>(std::move(keys), mode);
@@ -26,20 +27,10 @@ protected:
         SetNormalColours();
         SetTextWindow(1, 2, 80, 24);
     }
-    void TearDown() override { CloseViewedFile(); }
-    void OpenAndLoad(const std::string& bytes) {
-        dir.Write("f.txt", bytes);
-        bool ok = false;
-        OpenViewedFile(dir.path(), "f.txt", ok);
-        ASSERT_TRUE(ok);
-        LoadWindow(0, ok, 1);
-        ASSERT_TRUE(ok);
-    }
     std::string Row(int r, int from = 1, int to = 80) const { return test::ScreenRow(console.cells, r, from, to); }
     uint8_t Attr(int c, int r) const { return test::ScreenAttr(console.cells, c, r); }
 
     std::unique_ptr<ScriptedBackend> backend;
-    test::TempDir dir;
 };
 
 TEST_F(PageDisplayTest, DrawPageShowsLinesFromColumnOneAndBlankRowsBelow) {

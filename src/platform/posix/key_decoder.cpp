@@ -285,8 +285,9 @@ void KeyDecoder::ReleaseEscape() {
 
 void KeyDecoder::Push(KeyEvent key) {
     // Pasted text enters as characters only: its line ends, tabs and other
-    // control bytes neither end a question nor start a command.
-    if (pasting_ && (key.character < 32 || key.character == kDel)) return;
+    // control bytes neither end a question nor start a command. (A DEL byte
+    // arrives here as Backspace; a 7F is the house glyph, a character.)
+    if (pasting_ && key.character < 32) return;
     if (queueCount_ == queue_.size()) return;  // typed too far ahead: dropped, as a full keyboard buffer does
     queue_[(queueHead_ + queueCount_) % queue_.size()] = key;
     ++queueCount_;
