@@ -79,7 +79,7 @@ def PrintReports(logs):
 def Run(program, catalog, logs):
     session = pty_session.Session(program, catalog)
     session.WaitFor("first page", pty_session.ROWS - 1, "F1=informatie")
-    before = Threads(session.pid)  # the sanitizer's own among them
+    before = Threads(session.pid)  # the sanitizer makes one of its own with the first thread the program makes
     session.Send(b"\x1b[F")  # End
     began = time.monotonic()
     shownEarly = False
@@ -104,7 +104,8 @@ def Run(program, catalog, logs):
     if shownEarly:
         pty_session.Fail(f"End showed its page before the last signal was sent ({stormed:.2f} s): "
                          "a larger catalog is needed", session.screen)
-    threads = (f"{counting} threads more than on the first page" if counting > 0
+    threads = (f"{counting} threads more than on the first page: those that count ahead, and the sanitizer's own"
+               if counting > 0
                else "no thread more than on the first page: none counted ahead (one processor?)")
     print(f"end_under_signals: {STOPS} stops and continues during End ({stormed:.2f} s of {counted:.2f} s, "
           f"{threads}), the last page, quit with exit code 0, no report of the thread sanitizer: ok")
