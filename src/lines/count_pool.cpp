@@ -6,6 +6,7 @@
 #include <exception>
 #include <system_error>
 
+#include "platform/blocked_signals.h"
 #include "platform/console.h"
 #include "platform/processors.h"
 #include "platform/program_end.h"
@@ -92,6 +93,10 @@ bool CountPool::Begin(const TallyOrder& order, int64_t origin, int segmentBytes,
 }
 
 void CountPool::StartThreads(int wanted) {
+    if (started_ >= wanted) return;
+    // Made while the handled signals are blocked here, a thread starts with
+    // them blocked: their handlers run on the main thread only.
+    const BlockedSignals blocked;
     for (; started_ < wanted; ++started_) {
         if (refusal && refusal(started_)) return;
         try {

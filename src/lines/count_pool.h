@@ -3,7 +3,9 @@
 // queue of segment jobs taken in order, at most `depth` ahead of the count
 // that takes their tallies. The count takes the tallies in order; a job no
 // thread has begun it counts itself, so a count never waits for threads that
-// are not there, and the results are the same with threads or without.
+// are not there, and the results are the same with threads or without. Its
+// threads start with the signals the program handles blocked, so that no
+// handler ever runs on one of them.
 //
 // The queue's rules, asserted where they are used:
 //  - job k is counted into slot k % depth, by one thread or by the caller;

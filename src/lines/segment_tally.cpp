@@ -99,17 +99,23 @@ void CountSegment(const TallyOrder& order, int64_t start, int64_t end, uint8_t* 
             tally.leadRun = LeadRun(block, length, order.markBytes);
             tally.leadKind = tally.leadRun > 0 ? block[0] : 0;
         }
-        if (tally.firstEnd < 0) {
-            const int at = FirstLineEnd(block, length);
-            if (at >= 0) tally.firstEnd = pos + at;
-        }
         // Mark by mark: whole chunks with the kernel, what is left byte by byte.
         for (int from = 0; from < length;) {
             const auto toMark = static_cast<int>(order.markBytes - (pos + from - start) % order.markBytes);
             const int upTo = std::min(length, from + toMark);
             const int chunks = (upTo - from) / 64;
+            const int64_t runStart = carry.start;
             kernel(block + from, static_cast<size_t>(chunks), pos + from, INT64_MAX, carry);
             const int walkedFrom = from + 64 * chunks;
+            // The first line end is looked for byte by byte only in the
+            // stretch that holds it: the kernel moves the carry's start only
+            // past a line end (a segment without one is not scanned twice),
+            // and the walk after it has fewer than 64 bytes.
+            if (tally.firstEnd < 0 && (carry.start != runStart || walkedFrom < upTo)) {
+                const int at = FirstLineEnd(block + from, upTo - from);
+                assert((at >= 0 || carry.start == runStart) && "the kernel's carry moves only past a line end");
+                if (at >= 0) tally.firstEnd = pos + from + at;
+            }
             int walked = 0;
             WalkBytes(block + walkedFrom, upTo - walkedFrom, pos + walkedFrom, false, INT64_MAX, INT64_MAX, carry,
                       walked);

@@ -2,7 +2,10 @@
 // a time, on any catalog and text: the whole program runs a search (Z, the
 // text, Return after each hit) once each way, with the line counter in its
 // smallest blocks, and every screen and the viewer's state at every wait for
-// a key must be the same.
+// a key must be the same. The catalog lies in a temporary folder that the
+// program takes for its current directory, while the process stays in the
+// one it was started in: libFuzzer reads a relative corpus path from there.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,12 +19,44 @@
 #include "platform/scripted_backend.h"
 #include "search/search_forward.h"
 #include "shell/main_program.h"
+#include "support/system_files.h"
 #include "viewer/line_counter.h"
 #include "viewer/viewer_state.h"
 
 using namespace lorvan;
 
 namespace {
+
+// The system's file services with a folder, held by a handle, standing for
+// the current directory.
+class FolderAsCurrent final : public test::SystemFiles {
+public:
+    explicit FolderAsCurrent(const std::string& path)
+        : path_(path), handle_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (handle_ < 0) std::abort();
+    }
+    int Open(int dir, const std::string& name, int& fd) override { return SystemFiles::Open(Here(dir), name, fd); }
+    FileServices* ConcurrentReads() override { return System().ConcurrentReads(); }
+    int OpenDirectory(int dir, const std::string& name, int& handle) override {
+        return SystemFiles::OpenDirectory(Here(dir), name, handle);
+    }
+    int ListDirectory(int dir, const std::string& name, std::vector<std::string>& names) override {
+        return SystemFiles::ListDirectory(Here(dir), name, names);
+    }
+    int FactsAt(int dir, const std::string& name, FileFacts& facts) override {
+        return SystemFiles::FactsAt(Here(dir), name, facts);
+    }
+    int FreeSpace(int dir, int64_t& bytes) override { return SystemFiles::FreeSpace(Here(dir), bytes); }
+    int CurrentDirectory(std::string& path) override {
+        path = path_;
+        return 0;
+    }
+
+private:
+    int Here(int dir) const { return dir == kWorkingDirectory ? handle_ : dir; }
+    const std::string path_;
+    const int handle_;
+};
 
 // A catalog from fuzz bytes: mostly a few letters, blanks and line ends, so
 // that short texts are found often, and now and then a raw byte.
@@ -56,12 +91,13 @@ std::vector<uint8_t> Snapshot(const ConsoleView& view) {
     return m;
 }
 
-std::vector<std::vector<uint8_t>> Run(const std::vector<ScriptStep>& script, SearchMove move) {
+std::vector<std::vector<uint8_t>> Run(const std::vector<ScriptStep>& script, SearchMove move, FileServices& files) {
     std::vector<std::vector<uint8_t>> moments;
     ScriptedBackend backend(script);
     backend.onWait = [&](const ConsoleView& view, size_t) { moments.push_back(Snapshot(view)); };
     ProgramOptions options;
     options.searchMove = move;
+    options.fileServices = &files;
     options.countBlockBytes = LineCounter::kMinBlockBytes;
     try {
         RunLorvan(&backend, options);
@@ -75,7 +111,7 @@ std::vector<std::vector<uint8_t>> Run(const std::vector<ScriptStep>& script, Sea
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static char made[] = "/tmp/lorvan-search-fuzz-XXXXXX";
     static const std::string dir = [] {
-        if (mkdtemp(made) == nullptr || chdir(made) != 0) std::abort();
+        if (mkdtemp(made) == nullptr) std::abort();
         // The folder goes when the run ends.
         std::atexit([] {
             std::remove((std::string(made) + "/VORDANE.VDN").c_str());
@@ -110,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* f = std::fopen((dir + "/VORDANE.VDN").c_str(), "wb");
     if (f == nullptr || std::fwrite(catalog.data(), 1, catalog.size(), f) != catalog.size()) std::abort();
     std::fclose(f);
-    if (Run(script, MoveOneWindow) != Run(script, MoveInBlocks)) std::abort();
+    static FolderAsCurrent files(dir);
+    if (Run(script, MoveOneWindow, files) != Run(script, MoveInBlocks, files)) std::abort();
     return 0;
 }

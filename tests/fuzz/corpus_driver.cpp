@@ -1,7 +1,9 @@
 // Runs a fuzz target's entry function over the inputs it is given, where
 // libFuzzer is not there (a cross build, gcc): each argument is a file or a
 // folder whose files are taken in name order. A target that finds a fault
-// aborts, and so fails the run; an input that cannot be read fails it too.
+// aborts, and so fails the run; an input that cannot be read fails it too,
+// and so does a target that leaves another current directory behind (libFuzzer
+// would look for a relative corpus path from there).
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -49,9 +51,17 @@ bool InputsOf(const std::string& path, std::vector<std::string>& inputs) {
     return true;
 }
 
+// Whether `a` and `b` are the same directory.
+bool SameDirectory(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    struct stat started, now;
+    if (stat(".", &started) != 0) {
+        std::fprintf(stderr, "cannot find the current directory\n");
+        return 1;
+    }
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; ++i) {
         if (!InputsOf(argv[i], inputs)) {
@@ -72,6 +82,10 @@ int main(int argc, char** argv) {
         // Named first, so that a target's abort says which input it was.
         std::fprintf(stderr, "%s\n", input.c_str());
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (stat(".", &now) != 0 || !SameDirectory(started, now)) {
+            std::fprintf(stderr, "the target left another current directory behind after %s\n", input.c_str());
+            return 1;
+        }
     }
     std::printf("%zu inputs run\n", inputs.size());
     return 0;

@@ -8,6 +8,7 @@
 // to fail and one processor each leave the count to go on alone.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -121,6 +122,48 @@ TEST_F(CountAheadTest, JoinedTalliesGiveTheCountOfEveryByte) {
     // Runs of empty CR LF lines across a segment's start, after the first byte
     // of a pair: the tally cannot tell how they pair, and says so.
     EXPECT_GT(refused, 0);
+}
+
+// The first line end of a segment wherever it lies: in its first chunk, on
+// the last byte of a mark's stretch or of a block, in a later block, in the
+// bytes after the last whole chunk, on its last byte, or nowhere (a segment
+// of characters only, as a sparse file is). The tally says where, and joins
+// to the count of every byte.
+TEST_F(CountAheadTest, ATallyFindsItsFirstLineEndWhereverItLies) {
+    alignas(64) static uint8_t storage[1 << 14];
+    constexpr int kMark = 256, kSegment = 4096 + 37;  // 37 bytes after the last whole chunk
+    const int room = TallyStorageBytes(kMark) + 3 * kMark;  // blocks of four marks
+    const int64_t origin = 1000;
+    const int64_t places[] = {-1, 0, 1, 63, kMark - 1, kMark, 3 * kMark + 5, 4 * kMark - 1, 4 * kMark,
+                              2500, 4096, 4100, kSegment - 1};
+    for (const char* end : {"\n", "\r", "\r\n", "\n\r"}) {
+        for (const int64_t place : places) {
+            SCOPED_TRACE("line end " + std::to_string(end[0]) + " at " + std::to_string(place));
+            // Characters before the segment too: its first run of them began earlier.
+            std::string bytes = "kop\n" + std::string(origin + kSegment + 200 - 4, '\0');
+            if (place >= 0) bytes.replace(origin + place, std::strlen(end), end);
+            bytes.replace(origin + kSegment + 100, 1, "\n");
+            Start(bytes);
+            TallyOrder order;
+            order.view = View();
+            order.reads = &Faults();
+            order.markBytes = kMark;
+            SegmentTally tally;
+            CountSegment(order, origin, origin + kSegment, storage, room, tally);
+            ASSERT_TRUE(tally.counted);
+            EXPECT_EQ(place >= 0 ? origin + place : -1, tally.firstEnd);
+            ForwardCount count(bytes);
+            const LineCarry in = count.Before(origin);
+            LineCarry out;
+            ASSERT_TRUE(JoinTally(tally, in, out));
+            for (int k = 0; k < tally.marks; ++k) {
+                LineCarry mark;
+                ASSERT_TRUE(MarkCarry(tally, k, in, mark));
+                ASSERT_EQ(count.Before(MarkOffset(tally, k)), Settled(mark, MarkOffset(tally, k))) << "mark " << k;
+            }
+            EXPECT_EQ(count.Before(origin + kSegment), Settled(out, origin + kSegment));
+        }
+    }
 }
 
 TEST_F(CountAheadTest, ATalliesMatchIsTheFirstReadingEveryByteFinds) {

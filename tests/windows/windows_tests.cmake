@@ -3,7 +3,7 @@
 # are taken out, the tests of the Windows services put in, and each suite runs
 # as one test through the cross-compiling emulator (wine).
 set(LORVAN_POSIX_ONLY_TESTS
-  "/(catalog_location_test|dos_directory_test|dos_files_test|processors_test|key_decoder_test|changing_catalog_test|match_scan_test|cp437_test|startup_failures_test|directories_test|hostile_[a-z_]*_test)\\.cpp$")
+  "/(catalog_location_test|dos_directory_test|dos_files_test|processors_test|blocked_signals_test|key_decoder_test|changing_catalog_test|match_scan_test|cp437_test|startup_failures_test|directories_test|hostile_[a-z_]*_test)\\.cpp$")
 foreach(suite unit_tests scenario_tests)
   get_target_property(sources ${suite} SOURCES)
   list(FILTER sources EXCLUDE REGEX "${LORVAN_POSIX_ONLY_TESTS}")

@@ -176,6 +176,11 @@ void RemoveTerminalSignals() {
     haveCrashModes = false;
 }
 
+void AddHandledSignals(sigset_t& set) {
+    ForEachEndSignal([&](int sig) { sigaddset(&set, sig); });
+    for (int sig : {SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&set, sig);
+}
+
 int WakeUpDescriptor() { return wakeRead; }
 
 void DrainWakeUp() {

@@ -26,6 +26,9 @@ extern volatile std::sig_atomic_t resumePending;
 bool InstallTerminalSignals();
 // Gives every signal back its handler from before; closes the wake-up pipe.
 void RemoveTerminalSignals();
+// Adds to `set` every signal whose handler InstallTerminalSignals sets but the
+// crashes: those the program's other threads keep blocked.
+void AddHandledSignals(sigset_t& set);
 
 // Readable after any of the signals above; DrainWakeUp empties it.
 int WakeUpDescriptor();
