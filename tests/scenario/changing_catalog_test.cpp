@@ -497,5 +497,119 @@ TEST_F(CatalogChangedBetweenKeysTest, RenamedOverTheCatalogIsNotTheOpenFile) {
     ExpectCase(c);
 }
 
+// A search after a change finds what the file holds now, numbered as it is
+// now: in the lines a file grew by, and in a file rewritten under the page
+// (from the page's place on; the occurrence before the page is not found).
+TEST_F(CatalogChangedBetweenKeysTest, SearchFindsTheTextWhereTheFileNowHoldsIt) {
+    const std::string text = "koffiemolen";
+    std::string more = Catalog(1000, "erbij ");
+    more.replace(more.find("erbij 500\r\n"), 11, "erbij 500 " + text + "\r\n");
+    std::string rewritten = Catalog(200000, "nieuwe regel nummer ");
+    for (const char* line : {"nummer 1000\r\n", "nummer 180000\r\n"}) {
+        const size_t at = rewritten.find(line);
+        rewritten.insert(at + std::string(line).size() - 2, " " + text);
+    }
+    struct Case {
+        const char* what;
+        std::vector<ScriptStep> keysBefore;
+        std::function<void(const TempDir&)> change;
+        std::string after;
+        std::string hitLineStart;  // the text of the line that must be hit
+    } cases[] = {
+        {"grown after End", Steps({kEnd, kHome}),
+         [&](const TempDir& dir) { Append(dir.Path("VORDANE.VDN"), more); }, old_ + more, "erbij 500 "},
+        {"rewritten under a page in the middle", GoTo(150000),
+         [&](const TempDir& dir) { dir.Write("VORDANE.VDN", rewritten); }, rewritten, "nieuwe regel nummer 180000 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<SplitLine> lines = SplitWhole(c.after);
+        int64_t hit = 0;
+        while (!lines[hit].shown.starts_with(c.hitLineStart)) ++hit;
+        ++hit;  // its number
+        const std::vector<ScriptStep> search = Steps({Ch('z')}) + Text(text) + Steps({kEnter});
+        std::vector<Seen> seen[2];
+        TempDir dir;  // one for both runs: the title names it
+        for (const int threads : {3, 0}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            dir.Write("VORDANE.VDN", old_);
+            const ChangedRun run = RunChanged(
+                dir, c.keysBefore + search + Steps({kEsc}) + Quit(), c.keysBefore.size(),
+                [&](const std::string&) { c.change(dir); }, threads);
+            const size_t at = c.keysBefore.size() + search.size();
+            ASSERT_GT(run.seen.size(), at);
+            // The hit's line on row 11 of its page, the title 13 lines on.
+            EXPECT_EQ(hit + 13, run.seen[at].title);
+            EXPECT_EQ(WithoutTrailingBlanks(lines[hit - 1].shown), run.seen[at].rows[9]);
+            EXPECT_TRUE(ShowsPage(lines, run.seen[at], hit + 13));
+            EXPECT_NE(std::string::npos, run.seen[at].row1.find(kNewDate)) << run.seen[at].row1;
+            seen[threads == 0] = run.seen;
+        }
+        EXPECT_TRUE(seen[0] == seen[1]) << "the threads changed what was shown";
+    }
+}
+
+// The file's facts cannot be had where a command would look at them: the
+// command fails as its read would, with its own message, and changes nothing;
+// the same key later goes on.
+TEST_F(CatalogChangedBetweenKeysTest, ALookThatFailsFailsTheCommandAsItsReadWould) {
+    struct Case {
+        const char* what;
+        std::vector<ScriptStep> keysBefore;
+        std::vector<ScriptStep> key;  // the command whose look fails
+        std::string message;
+        int64_t moved;             // how far the failed command still moved the page (PgDn moves, then reloads)
+        int64_t bottomAfterRetry;  // the page the same command shows the next time
+    } cases[] = {
+        {"End the first time", {}, Steps({kEnd}),
+         " File kon verderop niet gelezen worden. END kan niet uitgevoerd worden.", 0, oldLines_},
+        {"End on the last page", Steps({kEnd}), Steps({kEnd}),
+         " File kon verderop niet gelezen worden. End kan niet uitgevoerd worden.", 0, oldLines_},
+        {"Home", Steps({kEnd}), Steps({kHome}), " File kon niet gelezen worden. Home kan niet uitgevoerd worden.", 0,
+         23},
+        {"G", {}, GoTo(5000), " File kon niet ingelezen worden.", 0, 5000},
+        {"PgDn's reload", Steps({kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, kPgDn}), Steps({kPgDn}),
+         " File kon verderop niet gelezen worden.", 23, 230},
+        {"the search moving on", {}, Steps({Ch('z')}) + Text("nergens") + Steps({kEnter}),
+         " File kon verderop niet gelezen worden.", 0, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write("VORDANE.VDN", old_);
+        const FaultScope faults;
+        bool failing = false;
+        Faults().fails = [&](FileOp op, uint64_t) { return failing && op == FileOp::Facts; };
+        std::vector<std::string> messages;
+        std::vector<int64_t> titles;
+        BackendProbes probes;
+        const size_t failFrom = c.keysBefore.size(), failTo = failFrom + c.key.size();
+        probes.onKey = [&](const ScriptedBackend&, const ConsoleView&, size_t taken) {
+            failing = taken >= failFrom && taken < failTo;
+        };
+        MessageRecorder recorder(true);
+        probes.onWait = [&](const ScriptedBackend&, const ConsoleView& view, size_t taken) {
+            recorder.Note(view);
+            titles.resize(taken + 1, -1);
+            if (titles[taken] < 0) titles[taken] = TitleNumber(*view.cells);
+        };
+        // The command, its message dismissed by a key that does nothing, the command again.
+        const std::vector<ScriptStep> keys = c.keysBefore + c.key + Steps({Ch('x')}) + c.key + Quit();
+        const ScenarioResult result = RunScenario(dir.path(), keys, probes, 3);
+        EXPECT_EQ(0, result.exitCode);
+        ASSERT_FALSE(recorder.messages.empty());
+        std::vector<std::string> shown;
+        for (const std::string& m : recorder.messages) {
+            if (m.starts_with(" File")) shown.push_back(m);
+        }
+        EXPECT_EQ(std::vector<std::string>{c.message}, shown);
+        ASSERT_GT(titles.size(), keys.size() - 2);
+        // The failed command moved nothing (but PgDn's own page); the same
+        // command later went on, with no message.
+        EXPECT_EQ(titles[failFrom] + c.moved, titles[failTo]);
+        EXPECT_EQ(c.bottomAfterRetry, titles[keys.size() - 2]);
+    }
+}
+
 }  // namespace
 }  // namespace lorvan::test
