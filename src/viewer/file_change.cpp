@@ -52,13 +52,15 @@ bool TailStillThere() {
     return ReadTail(mark.size, now, count) && std::equal(now, now + count, mark.tail);
 }
 
-// The title again, with the file's new date, and the page's number on it.
+// The title again, with the file's new date, and the page's number on it
+// (none while no line is shown, as for an empty file).
 void DrawTitleAgain(const FileFacts& facts) {
     PackedDateTime time = 0;
     viewer.fileDateText = PackLocalTime(facts.modified, time) ? FormatFileDate(time) : "?\?-?\?-?\?\?\?";
     SetScreenWindow();
     DrawTitleLine(viewer.fileDir);
-    ShowLineNumber();  // leaves the page's text window
+    SetPageWindow();
+    if (viewer.bottomLineNumber > 0) ShowLineNumber();
 }
 
 // The file offset the top line of the page on screen starts at.
@@ -101,9 +103,9 @@ void ShowFirstPage() {
     viewer.bottomLineNumber = 0;
     if (viewer.lineCount == 0) {
         ClearWindow();
-    } else {
-        DrawPage();
+        return;
     }
+    DrawPage();
     ShowLineNumber();
 }
 
@@ -154,8 +156,8 @@ bool StartAfresh(const FileFacts& facts, PageAnchor anchor) {
     if (!ok) return false;
     viewer.pageWindowLost = false;
     KeepMark(facts);
-    DrawTitleAgain(facts);
     ShowFirstPage();
+    DrawTitleAgain(facts);
     if (anchor == PageAnchor::FirstPage || top == 0 || PageShowsFileEnd()) return true;
     if (top >= viewer.fileSize) {
         ShowLastPage();

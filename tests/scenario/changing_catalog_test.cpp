@@ -203,20 +203,25 @@ struct ChangedRun {
     std::vector<std::string> messages;  // but the quit question and the G prompt
 };
 
-// Runs the keys with `threads` threads counting ahead; `change` is made just
-// before key `changeBefore` is taken, and its time set to 15-07-2031 12:00, so
-// that a change within the clock's tick is seen as one.
-ChangedRun RunChanged(const TempDir& dir, const std::vector<ScriptStep>& keys, size_t changeBefore,
-                      const std::function<void(const std::string& path)>& change, int threads) {
+using Change = std::function<void(const std::string& path)>;
+
+// Runs the keys with `threads` threads counting ahead; each change is made
+// just before the key it names is taken (0: the first), and the file's time
+// set to 15-07-2031 12:00 and a minute for each change before, so that a
+// change within the clock's tick is seen as one.
+ChangedRun RunChanges(const TempDir& dir, const std::vector<ScriptStep>& keys,
+                      const std::vector<std::pair<size_t, Change>>& changes, int threads) {
     const SmallSurvey survey(65536, 4, threads);
     ChangedRun run;
     MessageRecorder recorder(true);
     BackendProbes probes;
     const std::string path = dir.Path("VORDANE.VDN");
     probes.onKey = [&](const ScriptedBackend&, const ConsoleView&, size_t taken) {
-        if (taken != changeBefore) return;
-        change(path);
-        SetModified(path, LocalTime(2031, 7, 15));
+        for (size_t i = 0; i < changes.size(); ++i) {
+            if (changes[i].first != taken) continue;
+            changes[i].second(path);
+            SetModified(path, LocalTime(2031, 7, 15, 12, static_cast<int>(i)));
+        }
     };
     probes.onWait = [&](const ScriptedBackend& backend, const ConsoleView& view, size_t taken) {
         recorder.Note(view);
@@ -237,6 +242,11 @@ ChangedRun RunChanged(const TempDir& dir, const std::vector<ScriptStep>& keys, s
         }
     }
     return run;
+}
+
+ChangedRun RunChanged(const TempDir& dir, const std::vector<ScriptStep>& keys, size_t changeBefore,
+                      const Change& change, int threads) {
+    return RunChanges(dir, keys, {{changeBefore, change}}, threads);
 }
 
 // The page ends at line `bottom` of `lines`: the title says so and rows 2-24
@@ -609,6 +619,42 @@ TEST_F(CatalogChangedBetweenKeysTest, ALookThatFailsFailsTheCommandAsItsReadWoul
         EXPECT_EQ(titles[failFrom] + c.moved, titles[failTo]);
         EXPECT_EQ(c.bottomAfterRetry, titles[keys.size() - 2]);
     }
+}
+
+// Emptied after End: End and Home show the empty page, without a number on
+// the title (as an empty file has from the start) and with the new date; then
+// filled again, End finds its lines.
+TEST_F(CatalogChangedBetweenKeysTest, EmptiedAndFilledAgain) {
+    const std::string refilled = Catalog(5000, "weer ");
+    const std::vector<SplitLine> lines = SplitWhole(refilled);
+    TempDir dir;
+    std::vector<Seen> seen[2];
+    for (const int threads : {3, 0}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        dir.Write("VORDANE.VDN", old_);
+        // End; emptied; End, Home; filled again; End, PgUp.
+        const std::vector<ScriptStep> keys = Steps({kEnd, kEnd, kHome, kEnd, kPgUp}) + Quit();
+        const ChangedRun run = RunChanges(
+            dir, keys,
+            {{1, [](const std::string& path) { TruncateTo(path, 0); }},
+             {3, [&](const std::string&) { dir.Write("VORDANE.VDN", refilled); }}},
+            threads);
+        EXPECT_TRUE(run.messages.empty());
+        ASSERT_GT(run.seen.size(), 5u);
+        for (const size_t k : {2u, 3u}) {
+            SCOPED_TRACE("after key " + std::to_string(k));
+            EXPECT_EQ(-1, run.seen[k].title);
+            for (const std::string& row : run.seen[k].rows) EXPECT_EQ("", row);
+            EXPECT_NE(std::string::npos, run.seen[k].row1.find("15-07-2031")) << run.seen[k].row1;
+        }
+        // End on the emptied file draws its page without the bell; Home on it rings.
+        EXPECT_EQ(run.seen[1].bells, run.seen[2].bells);
+        EXPECT_EQ(run.seen[2].bells + 1, run.seen[3].bells);
+        EXPECT_TRUE(ShowsPage(lines, run.seen[4], static_cast<int64_t>(lines.size())));
+        EXPECT_TRUE(ShowsPage(lines, run.seen[5], static_cast<int64_t>(lines.size()) - 23));
+        seen[threads == 0] = run.seen;
+    }
+    EXPECT_TRUE(seen[0] == seen[1]) << "the threads changed what was shown";
 }
 
 }  // namespace
