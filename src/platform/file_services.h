@@ -21,6 +21,9 @@ struct FileFacts {
     bool system = false;    // marked as the system's own
     int64_t size = 0;
     int64_t modified = 0;   // seconds since the epoch
+    // The same time to the nanosecond (as finely as the system keeps it), so
+    // that a change within a second is seen.
+    int64_t modifiedNanoseconds = 0;
 };
 
 // How this system writes paths: POSIX has '/' and no drive letters, Windows

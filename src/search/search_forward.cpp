@@ -11,6 +11,7 @@
 #include "screenkit/video.h"
 #include "search/hit_page.h"
 #include "search/match_scan.h"
+#include "viewer/file_change.h"
 #include "viewer/page_display.h"
 #include "viewer/paging.h"
 #include "viewer/text_window.h"
@@ -76,10 +77,24 @@ void SearchForward(SearchState& state) {
             state.lineBase = viewer.bottomLineNumber - viewer.bottomLine + 1;
             ScanWindowFrom(state, viewer.lineTable[viewer.bottomLine].first + state.hitColumn);
             ShowHitPage(state.matchLength, state.hitColumn);
-        } else if (!WindowHoldsFileEnd()) {
-            currentMove(state);
         } else {
-            return;  // the window holds the end of the file: nothing further
+            // Before it moves on past the window it holds, the run looks at the
+            // file (once a command): a window renewed by a change is scanned
+            // again from where this step began, or from the page's top.
+            int64_t from = viewer.windowOffset + state.startPos - 1;
+            const SearchLook look = LookBeforeSearchMoves(from);
+            if (look == SearchLook::Failed) {
+                state.stopRequested = true;  // as a move that could not be read
+            } else if (look == SearchLook::Renewed) {
+                if (viewer.lineCount == 0) return;
+                state.lineBase = viewer.windowFirstLine;
+                state.savedOffset = viewer.windowOffset;
+                ScanWindowFrom(state, static_cast<int>(from - viewer.windowOffset + 1));
+            } else if (!WindowHoldsFileEnd()) {
+                currentMove(state);
+            } else {
+                return;  // the window holds the end of the file: nothing further
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "search/search_commands.h"
 #include "shell/info_screen.h"
+#include "viewer/file_change.h"
 #include "viewer/line_commands.h"
 #include "viewer/page_display.h"
 #include "viewer/paging.h"
@@ -46,8 +47,12 @@ constexpr KeyBinding kPlainKeys[] = {
 void Dispatch(const KeyBinding* table, size_t size, uint8_t key) {
     for (size_t i = 0; i < size; ++i) {
         if (table[i].key == key && table[i].command) {
-            // A page whose window was lost gets it back first, or stays.
-            if (table[i].movesPage && !PageWindowReady()) return;
+            if (table[i].movesPage) {
+                // Where it goes past its window the command may look at the file, once.
+                ArmFileLook();
+                // A page whose window was lost gets it back first, or stays.
+                if (!PageWindowReady()) return;
+            }
             table[i].command();
             return;
         }

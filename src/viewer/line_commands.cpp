@@ -8,6 +8,7 @@
 #include "screenkit/line_editor.h"
 #include "screenkit/video.h"
 #include "viewer/number_syntax.h"
+#include "viewer/file_change.h"
 #include "viewer/page_display.h"
 #include "viewer/go_to_line.h"
 #include "viewer/paging.h"
@@ -77,6 +78,12 @@ void GoToLineCommand() {
     const auto n = ConvertLineNumber(answer);
     if (!n) {
         ShowMessage(" Opgegeven getal niet correct.");
+        return;
+    }
+    // The file may have changed: a relative target counts from the page as it
+    // is now; a look that fails fails G as its read would.
+    if (LookAtFile() == FileChange::Failed) {
+        ShowMessage(" File kon niet ingelezen worden.");
         return;
     }
     // Line numbers are 64-bit: a relative target is held at the limits.

@@ -14,7 +14,12 @@ void PageDown();
 void PageUp();
 void GoHome();
 void GoEnd();
-// Reloads the window further on when fewer than 24 lines remain below the page.
+// The page shows the file's last line, reached by counting from the start:
+// End keeps its number and the window it is in.
+void KeepFileEnd();
+// Reloads the window further on when fewer than 24 lines remain below the
+// page. (The paging commands look at the file before their own reload ahead;
+// this one, as the search and the walk use it, does not.)
 void RefillForward();
 // The page stands on the last line of a window that is no end of the file:
 // a reload ahead failed earlier and is due again.
@@ -22,7 +27,8 @@ bool PageAtWindowEndBeforeFileEnd();
 // Loads the window that starts 46 lines above the bottom line, which becomes
 // entry 47; no message. False (nothing changed) when the read failed.
 bool ReloadAhead();
-// Reloads the window further back when the bottom line is within its first 46.
+// Reloads the window further back when the bottom line is within its first
+// 46, looking at the file first (file_change.h).
 void RefillBackward();
 
 // The window the page on screen belongs to could not be loaded again: the

@@ -134,6 +134,23 @@ bool RecordingCount::CountTo(int64_t line, bool recordLast) {
     return true;
 }
 
+bool RecordingCount::CountToOffset(int64_t offset) {
+    for (;;) {
+        // Where the count will end is not known, so no stop is left out for
+        // a spacing the table may yet have: a far line it drops later is dropped then.
+        const int64_t stop = NextRecordedLine(lineCounter.line() + 1);
+        if (!lineCounter.AdvanceToEither(stop, offset)) return false;
+        const bool atStop = lineCounter.line() == stop;
+        if (atStop) RecordLineStart(lineCounter.line(), lineCounter.offset());
+        if (lineCounter.progress() != progressSeen_) {
+            progressSeen_ = lineCounter.progress();
+            OnBlocksRead();
+        }
+        // Short of the stop, or on the line that starts at the offset: the line that holds it.
+        if (!atStop || lineCounter.offset() == offset) return true;
+    }
+}
+
 int64_t RecordingCount::SpacingAtTheEnd() const {
     // The lines of a finer spacing go when the table doubles its spacing.
     const int64_t sure = target_ > 0 ? std::min(target_, lineCounter.LinesAtLeast()) : lineCounter.LineKnown();

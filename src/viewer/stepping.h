@@ -41,6 +41,10 @@ public:
     // stops earlier at the line its first match lies in (the counter's
     // stoppedAtMatch() says so).
     bool CountTo(int64_t line, bool recordLast = true);
+    // On to the line that holds the byte at `offset`, stopping at every line
+    // the tables hold at their present spacing; false at the end of the file
+    // or when a read failed.
+    bool CountToOffset(int64_t offset);
     // Keeps the start of the line the count stands at now.
     void RecordCurrentLine();
     // The count goes on until it has indexed lines up to `target` or to the

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/file_services.h"
 #include "viewer/far_lines.h"
+#include "viewer/file_change.h"
 #include "viewer/viewer_state.h"
 
 namespace lorvan {
@@ -70,6 +71,10 @@ void OpenViewedFile(const std::string& dir, const std::string& name, bool& ok) {
         PackedDateTime time = 0;
         FileTimeOf(viewer.viewedFile, time);
         viewer.fileDateText = DosError == 0 ? FormatFileDate(time) : "?\?-?\?-?\?\?\?";
+        // What the viewer knows of the file from now on, until it looks again.
+        FileFacts facts;
+        if (Files().Facts(viewer.viewedFile.fd, facts) != 0) facts.size = viewer.fileSize;
+        MarkOpenedFile(facts);
     } else {
         viewer.fileSize = 0;
         viewer.totalLines = 0;
@@ -97,6 +102,7 @@ bool LoadWindow(int64_t offset, bool& ok, int64_t firstLine, int minLines) {
         return false;
     }
     if (got < want) FileFoundShorter(offset + static_cast<int64_t>(got));
+    KeepTailAfterFirstWindow(spare + 1, offset, got);
     // A window that no longer holds the lines the caller needs (the file shrank
     // under the viewer) is no better than a failed read.
     // A full window always holds 230 lines; only a short one needs counting.

@@ -30,6 +30,18 @@ struct FarLineTable {
     int64_t offsets[kFarLineEntries]{};
 };
 
+// What the viewer knew of the file when it last looked: its size, its
+// modification time and the bytes just before that size, which tell a file
+// that grew (they are still there) from one that was rewritten.
+constexpr int kFileTailBytes = 64;
+struct FileMark {
+    int64_t size = 0;
+    int64_t modified = 0;  // nanoseconds since the epoch
+    uint8_t tail[kFileTailBytes]{};
+    int tailBytes = -1;        // -1: not known (a read of them failed)
+    bool tailPending = false;  // the first window after the open takes them
+};
+
 struct LineEntry {
     uint16_t first = 0;  // 1-based TextBuffer position of the line's first byte
     uint16_t last = 0;   // its last byte, line end included
@@ -43,6 +55,9 @@ struct ViewerState {
     std::string fileDir;
     std::string fileDateText;
     int64_t fileSize = 0;
+    FileMark fileMark;
+    // The command running may look at the file once (file_change.h).
+    bool fileLookDue = false;
 
     // The window. textBuffer[p] is the byte at windowOffset + p - 1, 1 <= p <= windowEnd;
     // it points into one of two buffers, so a failed read leaves the old window intact.

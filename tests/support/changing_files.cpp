@@ -1,5 +1,7 @@
 #include "support/changing_files.h"
 
+#include "viewer/viewer_state.h"
+
 namespace lorvan::test {
 
 void ChangingFiles::ChangeWhenRead(int64_t offset, std::function<void()> change) {
@@ -10,7 +12,7 @@ void ChangingFiles::ChangeWhenRead(int64_t offset, std::function<void()> change)
 }
 
 void ChangingFiles::Reached(int64_t offset, size_t count) {
-    if (changed_ || offset + static_cast<int64_t>(count) <= at_) return;
+    if (changed_ || offset + static_cast<int64_t>(count) <= at_ || count <= kFileTailBytes) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (changed_) return;
     if (change_) change_();

@@ -3,6 +3,9 @@
 // on disk the first time a read, from any thread, reaches a given offset,
 // before that read is served. The change lands between two reads of the
 // program's count, wherever its threads are, without depending on timing.
+// The viewer's read of the file's last bytes (at most kFileTailBytes, taken
+// with the first window to tell growth later) is no read of the count and
+// makes no change.
 #pragma once
 
 #include <atomic>

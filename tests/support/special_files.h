@@ -29,8 +29,8 @@ inline time_t LocalTime(int year, int month, int day, int hour = 12, int minute 
     return mktime(&t);
 }
 
-inline void SetModified(const std::string& path, time_t when) {
-    const struct timespec times[2] = {{when, 0}, {when, 0}};
+inline void SetModified(const std::string& path, time_t when, long nanoseconds = 0) {
+    const struct timespec times[2] = {{when, nanoseconds}, {when, nanoseconds}};
     ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW)) << path;
 }
 

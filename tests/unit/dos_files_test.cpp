@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "platform/file_services.h"
 #include "platform/scripted_backend.h"
 #include "support/fresh_program.h"
 #include "support/special_files.h"
@@ -272,6 +273,21 @@ TEST_F(DosFilesTest, FileTimeIsTheLocalModificationTimeWithinTheDosRange) {
         EXPECT_EQ(DosError == 0, c.ok);
         EXPECT_EQ(time, c.packed);
         CloseFile(file);
+    }
+}
+
+// The facts of an open file tell two times within one second apart.
+TEST_F(DosFilesTest, FactsGiveTheModificationTimeToTheNanosecond) {
+    const std::string path = Write("timed", "x");
+    OpenForReading(file, path);
+    ASSERT_EQ(TakeIoError(), 0);
+    for (const long nanoseconds : {0L, 1L, 123'456'789L, 999'999'999L}) {
+        SCOPED_TRACE(nanoseconds);
+        test::SetModified(path, 1'000'000'000, nanoseconds);
+        FileFacts facts;
+        ASSERT_EQ(0, Files().Facts(file.fd, facts));
+        EXPECT_EQ(1'000'000'000, facts.modified);
+        EXPECT_EQ(1'000'000'000'000'000'000 + nanoseconds, facts.modifiedNanoseconds);
     }
 }
 

@@ -79,8 +79,9 @@ TEST(WindowsFileServices, SizesBeyond4GiBAndTheLastWriteTime) {
     DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
     ASSERT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN));
     ASSERT_TRUE(SetEndOfFile(h));
-    // 2001-09-09 01:46:40 UTC is 1'000'000'000 seconds after the epoch.
-    const uint64_t ticks = (1'000'000'000ull + 11'644'473'600ull) * 10'000'000ull;
+    // 2001-09-09 01:46:40.1234567 UTC is 1'000'000'000 seconds after the epoch,
+    // and 1,234,567 ticks of 100 ns.
+    const uint64_t ticks = (1'000'000'000ull + 11'644'473'600ull) * 10'000'000ull + 1'234'567;
     FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
     ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &written));
     CloseHandle(h);
@@ -92,6 +93,7 @@ TEST(WindowsFileServices, SizesBeyond4GiBAndTheLastWriteTime) {
     ASSERT_EQ(0, files.Facts(fd, facts));
     EXPECT_EQ(end.QuadPart, facts.size);
     EXPECT_EQ(1'000'000'000, facts.modified);
+    EXPECT_EQ(1'000'000'000'123'456'700, facts.modifiedNanoseconds);
     uint8_t last[16] = {1};
     size_t got = 0;
     EXPECT_EQ(0, files.ReadAt(fd, end.QuadPart - 1, last, sizeof last, got));

@@ -29,6 +29,7 @@ FileFacts FactsOf(const struct stat& st) {
     facts.writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     facts.size = static_cast<int64_t>(st.st_size);
     facts.modified = static_cast<int64_t>(st.st_mtime);
+    facts.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return facts;
 }
 

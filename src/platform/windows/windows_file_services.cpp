@@ -54,9 +54,15 @@ int ErrnoOf(DWORD error) {
 
 int LastFailure() { return ErrnoOf(GetLastError()); }
 
-int64_t SecondsOf(const FILETIME& time) {
-    const uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    return static_cast<int64_t>(ticks / 10'000'000) - kEpochDifference;
+// FILETIME counts ticks of 100 ns.
+uint64_t TicksOf(const FILETIME& time) {
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+int64_t SecondsOf(const FILETIME& time) { return static_cast<int64_t>(TicksOf(time) / 10'000'000) - kEpochDifference; }
+
+int64_t NanosecondsOf(const FILETIME& time) {
+    return (static_cast<int64_t>(TicksOf(time)) - kEpochDifference * 10'000'000) * 100;
 }
 
 FileFacts FactsOf(DWORD attributes, uint64_t size, const FILETIME& written, bool disk) {
@@ -68,6 +74,7 @@ FileFacts FactsOf(DWORD attributes, uint64_t size, const FILETIME& written, bool
     facts.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
     facts.size = facts.regular ? static_cast<int64_t>(size) : 0;
     facts.modified = SecondsOf(written);
+    facts.modifiedNanoseconds = NanosecondsOf(written);
     return facts;
 }
 
