@@ -25,7 +25,7 @@
 
 #include "lines/chunk_kernel.h"
 #include "lines/count_pool.h"
-#include "lines/line_count.h"
+#include "lines/line_survey.h"
 #include "lines/vector_kind.h"
 #include "platform/dos_files.h"
 #include "platform/file_services.h"
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = argc >= 3 ? std::atoi(argv[2]) : 5;
-    const int blockBytes = argc >= 4 ? std::atoi(argv[3]) : LineCount::kBlockBytes;
+    const int blockBytes = argc >= 4 ? std::atoi(argv[3]) : LineSurvey::kBlockBytes;
     DosFile file;
     OpenForReading(file, argv[1]);
     if (TakeIoError() != 0) {
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     for (const VectorKind kind : {VectorKind::Scalar, VectorKind::Sse2, VectorKind::Avx2, VectorKind::Neon}) {
         if (!VectorKindRuns(kind)) continue;
         const char* const name = VectorKindName(kind);
-        auto count = std::make_unique<LineCount>(kind, blockBytes);
+        auto count = std::make_unique<LineSurvey>(kind, blockBytes);
         const Timing whole = Best(runs, [&] {
             count->Start(view, 0, 1);
             count->AdvanceTo(INT64_MAX);
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     if (const char* bytes = std::getenv("COUNT_SEGMENT")) settings.segmentBytes = std::atoi(bytes);
     if (const char* bytes = std::getenv("COUNT_MARK")) settings.markBytes = std::atoi(bytes);
     UseCountAheadSettings(settings);
-    auto count = std::make_unique<LineCount>(VectorKind::Best, blockBytes);
+    auto count = std::make_unique<LineSurvey>(VectorKind::Best, blockBytes);
     int64_t total = 0;
     {
         count->Start(view, 0, 1);

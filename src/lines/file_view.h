@@ -16,6 +16,9 @@ struct FileView {
     FileServices* concurrent = nullptr;  // for reads from other threads; nullptr: none are made
     int fd = -1;
     int64_t size = 0;                    // no byte at or after this offset is read
+    // Told by a survey, after the advance that found it, where a read came
+    // up short before `size` (once for each new end); nullptr: nobody.
+    void (*endedShort)(int64_t end) = nullptr;
 };
 
 // Up to `count` bytes at `offset`, looping over partial and interrupted

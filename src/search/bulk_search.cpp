@@ -17,7 +17,7 @@
 #include "screenkit/video.h"
 #include "search/search_forward.h"
 #include "viewer/far_lines.h"
-#include "viewer/line_counter.h"
+#include "viewer/file_survey.h"
 #include "viewer/page_display.h"
 #include "viewer/stepping.h"
 #include "viewer/text_window.h"
@@ -64,14 +64,14 @@ void MoveInBlocks(SearchState& state) {
     bool counted = true;
     int64_t beyond = 0;  // the first line the chain's windows must reach
     {
-        lineCounter.Start(offset, first);
+        StartFileSurvey(offset, first);
         // A window finds a match M when its line 231 starts after byte M + L + 1.
-        const CountAheadScope ahead(lineCounter, &finder, std::max(offset, resume - length - 1), length + 1);
+        const CountAheadScope ahead(fileSurvey, &finder, std::max(offset, resume - length - 1), length + 1);
         count.IndexesAtLeastTo(0);
         count.CountTo(INT64_MAX);
-        counted = !lineCounter.readFailed();
+        counted = !fileSurvey.readFailed();
         // At the line that holds byte M + L + 1, or one past the file's last line.
-        beyond = lineCounter.stoppedAtMatch() ? lineCounter.line() + 1 : lineCounter.line();
+        beyond = fileSurvey.stoppedAtMatch() ? fileSurvey.line() + 1 : fileSurvey.line();
     }
     int64_t window = StopWindow(first, beyond);
     NoteWindowsLeft(first, window);

@@ -6,7 +6,7 @@
 #include "screenkit/saved_screen.h"
 #include "search/search_forward.h"
 #include "shell/catalog_location.h"
-#include "viewer/line_counter.h"
+#include "viewer/file_survey.h"
 #include "viewer/page_display.h"
 #include "viewer/viewer_state.h"
 
@@ -22,8 +22,8 @@ void ResetProgram(ConsoleBackend* backend, const ProgramOptions& options) {
     ResetViewerState();
     viewer.lineWalk = options.lineWalk;
     UseSearchMove(options.searchMove);
-    // The counter reads through the viewer's file: reset after the record.
-    ResetLineCounter(options.countKernel, options.countBlockBytes);
+    // The survey reads through the viewer's file: reset after the record.
+    ResetFileSurvey(options.countKernel, options.countBlockBytes);
     ResetCatalogLocation();
     ResetSavedScreen();
     ResetPageDisplay();

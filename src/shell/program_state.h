@@ -6,7 +6,7 @@
 #include "platform/console_backend.h"
 #include "platform/file_services.h"
 #include "search/search_forward.h"
-#include "viewer/line_counter.h"
+#include "viewer/file_survey.h"
 #include "viewer/stepping.h"
 
 namespace lorvan {
@@ -16,9 +16,9 @@ namespace lorvan {
 struct ProgramOptions {
     LineWalk lineWalk = WalkInBlocks;
     SearchMove searchMove = MoveInBlocks;
-    // The line counter's instructions and block size.
+    // The file survey's instructions and block size.
     VectorKind countKernel = VectorKind::Best;
-    int countBlockBytes = LineCounter::kBlockBytes;
+    int countBlockBytes = LineSurvey::kBlockBytes;
     // The file services to run on; nullptr for the system's own.
     FileServices* fileServices = nullptr;
 };

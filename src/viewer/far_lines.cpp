@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "viewer/line_counter.h"
+#include "viewer/file_survey.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
 
@@ -136,9 +136,9 @@ bool LocateLine(int64_t line, int64_t& offset) {
         offset = from.offset;
         return true;
     }
-    lineCounter.Start(from.offset, from.line);
-    if (!lineCounter.AdvanceTo(line)) return false;
-    offset = lineCounter.offset();
+    StartFileSurvey(from.offset, from.line);
+    if (!fileSurvey.AdvanceTo(line)) return false;
+    offset = fileSurvey.offset();
     return true;
 }
 

@@ -15,7 +15,7 @@
 #include "screenkit/video.h"
 #include "viewer/far_lines.h"
 #include "viewer/go_to_line.h"
-#include "viewer/line_counter.h"
+#include "viewer/file_survey.h"
 #include "viewer/page_display.h"
 #include "viewer/paging.h"
 #include "viewer/stepping.h"
@@ -78,7 +78,7 @@ bool PageShowsFileEnd() { return viewer.bottomLine >= viewer.lineCount && Window
 class CountToPage : public RecordingCount {
     void OnBlocksRead() override {
         const int64_t shown = viewer.bottomLineNumber;
-        viewer.bottomLineNumber = lineCounter.line();
+        viewer.bottomLineNumber = fileSurvey.line();
         ShowLineNumber();
         viewer.bottomLineNumber = shown;
         BusyTick();
@@ -89,12 +89,12 @@ class CountToPage : public RecordingCount {
 // the checkpoints and far lines on the way as the windows would have.
 bool CountToLineHolding(int64_t offset, int64_t& line) {
     CountToPage count;
-    lineCounter.Start(0, 1);
-    const CountAheadScope ahead(lineCounter);
+    StartFileSurvey(0, 1);
+    const CountAheadScope ahead(fileSurvey);
     if (!count.CountToOffset(offset)) return false;
     count.RecordCurrentLine();
-    SetHighestLineSeen(lineCounter.line());
-    line = lineCounter.line();
+    SetHighestLineSeen(fileSurvey.line());
+    line = fileSurvey.line();
     return true;
 }
 
@@ -167,7 +167,7 @@ bool StartAfresh(const FileFacts& facts, PageAnchor anchor) {
     if (!CountToLineHolding(top, line)) {
         // A read failed (the first page stays), or the file ended before the
         // offset after all: then the last page is the page.
-        if (lineCounter.readFailed()) {
+        if (fileSurvey.readFailed()) {
             ShowMessage(" File kon verderop niet gelezen worden.");
         } else {
             ShowLastPage();

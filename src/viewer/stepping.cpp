@@ -12,7 +12,7 @@
 
 #include "platform/console.h"
 #include "viewer/far_lines.h"
-#include "viewer/line_counter.h"
+#include "viewer/file_survey.h"
 #include "viewer/page_display.h"
 #include "viewer/paging.h"
 #include "viewer/text_window.h"
@@ -49,7 +49,7 @@ public:
 
 private:
     void OnBlocksRead() override {
-        viewer.bottomLineNumber = std::min(lineCounter.line(), target_);
+        viewer.bottomLineNumber = std::min(fileSurvey.line(), target_);
         ShowLineNumber();
         viewer.bottomLineNumber = bottomLineNumber_;
         BusyTick();
@@ -94,16 +94,16 @@ WindowRun PassOverWindows(RecordingCount& walk, int64_t first, int64_t windows) 
     int64_t lastOffset = -1;
     bool counted = walk.CountTo(last);
     if (counted) {
-        lastOffset = lineCounter.offset();
+        lastOffset = fileSurvey.offset();
         counted = walk.CountTo(last + kWindowStride);
     }
     // The last window's count kept the start of its line 390, beyond them all.
     if (counted) return {WindowRun::Passed, lastOffset};
-    if (!lineCounter.readFailed()) return {WindowRun::FileEnded, -1};
+    if (!fileSurvey.readFailed()) return {WindowRun::FileEnded, -1};
     // The windows whose counts got to their end: a count ends at a line with
     // at least one byte read.
-    const int64_t at = lineCounter.line();
-    const bool held = lineCounter.offset() < lineCounter.blockOffset() + lineCounter.blockLength();
+    const int64_t at = fileSurvey.line();
+    const bool held = fileSurvey.offset() < fileSurvey.blockOffset() + fileSurvey.blockLength();
     int64_t done = std::clamp((at - first) / kWindowStride - 2, int64_t{-1}, windows - 1);
     if (done >= 0 && first + kWindowStride * (done + 2) == at && !held) --done;
     // The next window's count failed; it was indexed to its line 230 if the
@@ -120,16 +120,16 @@ WindowRun PassOverWindows(RecordingCount& walk, int64_t first, int64_t windows) 
 }  // namespace
 
 bool RecordingCount::CountTo(int64_t line, bool recordLast) {
-    for (int64_t passed = lineCounter.line(); passed < line;) {
+    for (int64_t passed = fileSurvey.line(); passed < line;) {
         const int64_t stop = std::min(line, NextRecordedLine(passed + 1, SpacingAtTheEnd()));
-        if (!lineCounter.AdvanceTo(stop)) return false;
-        passed = lineCounter.line();
-        if (recordLast || stop != line) RecordLineStart(lineCounter.line(), lineCounter.offset());
-        if (lineCounter.progress() != progressSeen_) {
-            progressSeen_ = lineCounter.progress();
+        if (!fileSurvey.AdvanceTo(stop)) return false;
+        passed = fileSurvey.line();
+        if (recordLast || stop != line) RecordLineStart(fileSurvey.line(), fileSurvey.offset());
+        if (fileSurvey.progress() != progressSeen_) {
+            progressSeen_ = fileSurvey.progress();
             OnBlocksRead();
         }
-        if (lineCounter.stoppedAtMatch()) break;
+        if (fileSurvey.stoppedAtMatch()) break;
     }
     return true;
 }
@@ -138,26 +138,26 @@ bool RecordingCount::CountToOffset(int64_t offset) {
     for (;;) {
         // Where the count will end is not known, so no stop is left out for
         // a spacing the table may yet have: a far line it drops later is dropped then.
-        const int64_t stop = NextRecordedLine(lineCounter.line() + 1);
-        if (!lineCounter.AdvanceToEither(stop, offset)) return false;
-        const bool atStop = lineCounter.line() == stop;
-        if (atStop) RecordLineStart(lineCounter.line(), lineCounter.offset());
-        if (lineCounter.progress() != progressSeen_) {
-            progressSeen_ = lineCounter.progress();
+        const int64_t stop = NextRecordedLine(fileSurvey.line() + 1);
+        if (!fileSurvey.AdvanceToEither(stop, offset)) return false;
+        const bool atStop = fileSurvey.line() == stop;
+        if (atStop) RecordLineStart(fileSurvey.line(), fileSurvey.offset());
+        if (fileSurvey.progress() != progressSeen_) {
+            progressSeen_ = fileSurvey.progress();
             OnBlocksRead();
         }
         // Short of the stop, or on the line that starts at the offset: the line that holds it.
-        if (!atStop || lineCounter.offset() == offset) return true;
+        if (!atStop || fileSurvey.offset() == offset) return true;
     }
 }
 
 int64_t RecordingCount::SpacingAtTheEnd() const {
     // The lines of a finer spacing go when the table doubles its spacing.
-    const int64_t sure = target_ > 0 ? std::min(target_, lineCounter.LinesAtLeast()) : lineCounter.LineKnown();
+    const int64_t sure = target_ > 0 ? std::min(target_, fileSurvey.LinesAtLeast()) : fileSurvey.LineKnown();
     return SpacingAfterIndexing(sure);
 }
 
-void RecordingCount::RecordCurrentLine() { RecordLineStart(lineCounter.line(), lineCounter.offset()); }
+void RecordingCount::RecordCurrentLine() { RecordLineStart(fileSurvey.line(), fileSurvey.offset()); }
 
 void SetHighestLineSeen(int64_t lastLine) {
     if (lastLine > viewer.highestLineSeen && lastLine / kPageLines <= kCheckpoints) viewer.highestLineSeen = lastLine;
@@ -221,8 +221,8 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
     }
     {
         BlockWalk walk(target);
-        lineCounter.Start(offset, first);
-        std::optional<CountAheadScope> ahead(std::in_place, lineCounter);
+        StartFileSurvey(offset, first);
+        std::optional<CountAheadScope> ahead(std::in_place, fileSurvey);
         // The walk indexes at least up to its target or the end of the file.
         walk.IndexesAtLeastTo(target);
         // Window `first` is left for the next one when the walk reaches its
@@ -233,8 +233,8 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
         // way; only for the window it may end in does it stop at first + 230.
         if (first + kReloadEntry - 1 <= target) {
             bool counted = walk.CountTo(first + kWindowStride);
-            if (!counted && lineCounter.readFailed()) return FailWalk();
-            int64_t nextOffset = lineCounter.offset();
+            if (!counted && fileSurvey.readFailed()) return FailWalk();
+            int64_t nextOffset = fileSurvey.offset();
             bool runs = windowRuns;
             while (counted) {
                 // Far from the end of the file and of the walk, a run of
@@ -244,17 +244,17 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
                     if (run.outcome == WindowRun::ReadFailed) return FailWalk();
                     if (run.outcome == WindowRun::FileEnded) {
                         // The file is shorter than it was: window by window again from here.
-                        lineCounter.Start(offset, first);
-                        ahead.emplace(lineCounter);
+                        StartFileSurvey(offset, first);
+                        ahead.emplace(fileSurvey);
                         runs = false;
                         counted = walk.CountTo(first + kWindowStride);
-                        if (!counted && lineCounter.readFailed()) return FailWalk();
+                        if (!counted && fileSurvey.readFailed()) return FailWalk();
                         if (!counted) break;
                     } else {
                         first += kWindowStride * windows;
                         offset = run.lastOffset;
                     }
-                    nextOffset = lineCounter.offset();
+                    nextOffset = fileSurvey.offset();
                     continue;
                 }
                 const bool leavesNext = first + kWindowStride + kReloadEntry - 1 <= target;
@@ -262,8 +262,8 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
                 counted = walk.CountTo(leavesNext ? first + 2 * kWindowStride : lastLine);
                 // A count that ran into the end of the file stands one past its
                 // last line: line first + 230 exists when it got beyond it.
-                if (!counted && lineCounter.line() <= lastLine) {
-                    if (lineCounter.readFailed()) return FailWalk();
+                if (!counted && fileSurvey.line() <= lastLine) {
+                    if (fileSurvey.readFailed()) return FailWalk();
                     break;
                 }
                 if (leavesNext) NoteLinesIndexed(lastLine);
@@ -272,8 +272,8 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
                 offset = nextOffset;
                 minLines = kReloadBottom;
                 if (!leavesNext) break;
-                if (!counted && lineCounter.readFailed()) return FailWalk();
-                nextOffset = lineCounter.offset();
+                if (!counted && fileSurvey.readFailed()) return FailWalk();
+                nextOffset = fileSurvey.offset();
             }
         }
     }

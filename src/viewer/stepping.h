@@ -29,7 +29,7 @@ struct JumpWindow {
 // with two stops a run; without, it stops once a window; same outcome.
 bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns = true);
 
-// Counts the lines on from where the line counter stands, keeping the starts
+// Counts the lines on from where the file survey stands, keeping the starts
 // of the lines the checkpoint and far-line tables hold, as the windows passed
 // over would have; a subclass hears when blocks have been read.
 class RecordingCount {
@@ -38,7 +38,7 @@ public:
     // On to the start of line `line`; false at the end of the file or when a
     // read failed. With recordLast false the start of `line` itself is not
     // kept: no window holds that line yet. A count that looks for a text
-    // stops earlier at the line its first match lies in (the counter's
+    // stops earlier at the line its first match lies in (the survey's
     // stoppedAtMatch() says so).
     bool CountTo(int64_t line, bool recordLast = true);
     // On to the line that holds the byte at `offset`, stopping at every line

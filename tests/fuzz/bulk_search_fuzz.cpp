@@ -1,6 +1,6 @@
 // The search that moves on in blocks against the one that moves one window at
 // a time, on any catalog and text: the whole program runs a search (Z, the
-// text, Return after each hit) once each way, with the line counter in its
+// text, Return after each hit) once each way, with the file survey in its
 // smallest blocks, and every screen and the viewer's state at every wait for
 // a key must be the same. The catalog lies in a temporary folder that the
 // program takes for its current directory, while the process stays in the
@@ -20,7 +20,7 @@
 #include "search/search_forward.h"
 #include "shell/main_program.h"
 #include "support/system_files.h"
-#include "viewer/line_counter.h"
+#include "viewer/file_survey.h"
 #include "viewer/viewer_state.h"
 
 using namespace lorvan;
@@ -98,7 +98,7 @@ std::vector<std::vector<uint8_t>> Run(const std::vector<ScriptStep>& script, Sea
     ProgramOptions options;
     options.searchMove = move;
     options.fileServices = &files;
-    options.countBlockBytes = LineCounter::kMinBlockBytes;
+    options.countBlockBytes = LineSurvey::kMinBlockBytes;
     try {
         RunLorvan(&backend, options);
     } catch (const ScriptExhausted&) {

@@ -17,7 +17,7 @@
 #include "lines/chunk_kernel.h"
 #include "support/vector_kinds.h"
 #include "support/viewer_driver.h"
-#include "viewer/line_counter.h"
+#include "viewer/file_survey.h"
 
 namespace lorvan::test {
 namespace {
@@ -138,8 +138,8 @@ TEST_F(BlockCounterTest, TheViewersCountEndsTheViewedFileWhereAReadCameUpShort) 
     const std::string bytes = RandomCatalog(5, 300000);
     Open(bytes);
     viewer.fileSize += 10000;
-    LineCounter count(VectorKind::Best, 4096);
-    count.Start(0, 1);
+    LineSurvey count(VectorKind::Best, 4096);
+    StartFileSurvey(0, 1, count);
     EXPECT_TRUE(count.AdvanceTo(Total()));
     EXPECT_FALSE(count.AdvanceTo(Total() + 1));
     EXPECT_EQ(static_cast<int64_t>(bytes.size()), viewer.fileSize);

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "lines/count_pool.h"
-#include "lines/line_count.h"
+#include "lines/line_survey.h"
 #include "platform/blocked_signals.h"
 #include "support/small_survey.h"
 #include "support/system_files.h"
@@ -86,7 +86,7 @@ TEST_F(CountAheadSignals, TheThreadsThatCountAheadReadWithTheHandledSignalsBlock
     MaskNotingReads reads(std::this_thread::get_id());
     const SmallSurvey survey(4096, 4, 3);
     CountPool pool;
-    LineCount count(VectorKind::Best, 4096, pool);
+    LineSurvey count(VectorKind::Best, 4096, pool);
     count.Start(FileView{&Faults(), &reads, viewer.viewedFile.fd, viewer.fileSize}, 0, 1);
     count.CountAhead();
     ASSERT_TRUE(count.AdvanceTo(Total()));

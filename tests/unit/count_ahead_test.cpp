@@ -18,7 +18,7 @@
 
 #include "lines/caseless_finder.h"
 #include "lines/count_pool.h"
-#include "lines/line_count.h"
+#include "lines/line_survey.h"
 #include "lines/line_rules.h"
 #include "lines/segment_tally.h"
 #include "support/line_carries.h"
@@ -217,7 +217,7 @@ TEST_F(CountAheadTest, CountsTheLineStartsTheCounterAloneCounts) {
         {64, 1, 2, 0, 128},
         {320, 3, 3, 0, 4096},
         {4096, 32, 4, 10000, 4096},
-        {1000, 7, 1, 0, LineCount::kBlockBytes},
+        {1000, 7, 1, 0, LineSurvey::kBlockBytes},
     };
     const std::string files[] = {RandomCatalog(3, 400000), SegmentTrap(5), std::string(150000, '\n') + "a",
                                  RandomCatalog(4, 300000, 60)};
@@ -226,8 +226,8 @@ TEST_F(CountAheadTest, CountsTheLineStartsTheCounterAloneCounts) {
         for (const std::string& file : files) {
             SCOPED_TRACE("segments of " + std::to_string(s.segmentBytes) + ", file of " + std::to_string(file.size()));
             Start(file);
-            LineCount alone(VectorKind::Best, s.blockBytes);
-            LineCount ahead(VectorKind::Best, s.blockBytes);
+            LineSurvey alone(VectorKind::Best, s.blockBytes);
+            LineSurvey ahead(VectorKind::Best, s.blockBytes);
             std::mt19937_64 rng(s.segmentBytes);
             bool counted = false;
             for (int round = 0; round < 6; ++round) {
@@ -277,7 +277,7 @@ TEST_F(CountAheadTest, WithATextTheCountStopsAtTheLineOfItsFirstMatch) {
             // Alone the count itself looks for the text as it reads.
             std::optional<SmallSurvey> alone;
             if (!threads) alone.emplace(2048, 4, 0);
-            LineCount count(VectorKind::Best, 4096);
+            LineSurvey count(VectorKind::Best, 4096);
             count.Start(View(), 0, 1);
             count.CountAhead(&finder, from, slack);
             // On line by line, as a search counts between its stops.
@@ -308,7 +308,7 @@ TEST_F(CountAheadTest, TheCallerReadsOnlyASmallPartOfTheFileItself) {
     const auto size = static_cast<uint64_t>(viewer.fileSize);
     for (const int64_t stride : {int64_t{0}, int64_t{5000}, int64_t{1000}}) {
         SCOPED_TRACE(stride == 0 ? "to the end at once" : "stops every " + std::to_string(stride) + " lines");
-        LineCount count(VectorKind::Best, LineCount::kBlockBytes);
+        LineSurvey count(VectorKind::Best, LineSurvey::kBlockBytes);
         count.Start(View(), 0, 1);
         count.CountAhead();
         const uint64_t before = Faults().bytesRead;
@@ -329,7 +329,7 @@ TEST_F(CountAheadTest, NoThreadCountsWhileReadsAreMadeToFail) {
     const SmallSurvey survey;
     Start(RandomCatalog(2, 200000));
     Faults().fails = [](FileOp, uint64_t) { return false; };
-    LineCount count(VectorKind::Best, 4096);
+    LineSurvey count(VectorKind::Best, 4096);
     count.Start(View(), 0, 1);
     count.CountAhead();
     EXPECT_TRUE(count.AdvanceTo(Total()));
@@ -355,7 +355,7 @@ TEST_F(CountAheadTest, AThreadTheSystemRefusesLeavesTheCountToTheOthers) {
         const SmallSurvey survey(4096, 4, 3);
         {
             CountPool pool;
-            LineCount count(VectorKind::Best, 4096, pool);
+            LineSurvey count(VectorKind::Best, 4096, pool);
             count.Start(View(), 0, 1);
             count.CountAhead();
             EXPECT_TRUE(count.AdvanceTo(Total()));
@@ -372,7 +372,7 @@ TEST_F(CountAheadTest, ThePoolsThreadsEndWhenItStops) {
     Start(RandomCatalog(10, 300000));
     CountPool pool;
     {
-        LineCount count(VectorKind::Best, 4096, pool);
+        LineSurvey count(VectorKind::Best, 4096, pool);
         count.Start(View(), 0, 1);
         count.CountAhead();
         ASSERT_TRUE(count.AdvanceTo(Total()));

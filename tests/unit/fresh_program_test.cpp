@@ -15,7 +15,7 @@
 #include "support/fresh_program.h"
 #include "support/scenario.h"
 #include "support/text_files.h"
-#include "viewer/line_counter.h"
+#include "viewer/file_survey.h"
 #include "viewer/page_display.h"
 #include "viewer/paging.h"
 #include "viewer/text_window.h"
@@ -45,7 +45,7 @@ protected:
         SaveScreen();
         viewer.searchText = "ZOEK";
         viewer.scrollDelay = 1;
-        lineCounter.Start(1000, 77);
+        StartFileSurvey(1000, 77);
         DosFile missing;
         OpenForReading(missing, dir.path() + "missing");  // the pending I/O error is left
         SearchRecord record;
@@ -73,8 +73,8 @@ TEST_F(FreshProgram, ResetLeavesNothingOfAnEarlierRun) {
     EXPECT_EQ(0, viewer.checkpointTable[1]);
     EXPECT_EQ("", viewer.searchText);
     EXPECT_EQ(2501, viewer.scrollDelay);
-    EXPECT_EQ(1, lineCounter.line());
-    EXPECT_EQ(0, lineCounter.offset());
+    EXPECT_EQ(1, fileSurvey.line());
+    EXPECT_EQ(0, fileSurvey.offset());
     EXPECT_EQ(0, screenSaveArea.At(1, 1));
     EXPECT_EQ(0x07, console.textAttribute);
     EXPECT_EQ(1, console.windowTop);

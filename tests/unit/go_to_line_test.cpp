@@ -11,7 +11,7 @@
 #include "support/viewer_driver.h"
 #include "viewer/far_lines.h"
 #include "viewer/go_to_line.h"
-#include "viewer/line_counter.h"
+#include "viewer/file_survey.h"
 #include "viewer/paging.h"
 #include "viewer/viewer_state.h"
 
@@ -244,7 +244,7 @@ TEST_F(WalkTest, RunsOfWindowsLeaveWhatAStopAtEveryWindowLeaves) {
             std::vector<std::string> messages[2];
             for (int k = 0; k < 2; ++k) {
                 Start(*file, k == 0 ? WalkInBlocksByWindow : WalkInBlocks);
-                lineCounter.Configure(VectorKind::Best, 4096);
+                fileSurvey.Configure(VectorKind::Best, 4096);
                 const uint64_t before = Faults().reads;
                 Faults().fails = [&](FileOp op, uint64_t n) { return op == FileOp::Read && n == before + failing; };
                 bool ok = true;

@@ -1,4 +1,4 @@
-#include "lines/line_count.h"
+#include "lines/line_survey.h"
 
 #include <algorithm>
 #include <cassert>
@@ -9,28 +9,25 @@
 
 namespace lorvan {
 
-struct LineCount::Storage {
+struct LineSurvey::Storage {
     alignas(64) uint8_t bytes[BlockCounter::StorageBytes(BlockCounter::kBlockBytes)];
 };
 
-LineCount::LineCount(VectorKind kind, int blockBytes, CountPool& pool)
-    : storage_(new Storage),
+LineSurvey::LineSurvey(VectorKind kind, int blockBytes, CountPool& pool)
+    : storage_(new Storage),  // its bytes are left unset: pages are touched only as the count reads
       counter_(kind, blockBytes, storage_->bytes),
       cursor_(pool),
       fullBlockBytes_(counter_.blockBytes()) {}
 
-LineCount::~LineCount() {
-    cursor_.End();
-    delete storage_;
-}
+LineSurvey::~LineSurvey() { cursor_.End(); }  // no thread counts in the storage once it goes
 
-void LineCount::Configure(VectorKind kind, int blockBytes) {
+void LineSurvey::Configure(VectorKind kind, int blockBytes) {
     EndCountAhead();
     counter_.Configure(kind, blockBytes);
     fullBlockBytes_ = counter_.blockBytes();
 }
 
-void LineCount::Start(const FileView& view, int64_t offset, int64_t line) {
+void LineSurvey::Start(const FileView& view, int64_t offset, int64_t line) {
     EndCountAhead();
     aheadAllowed_ = false;
     finder_ = nullptr;
@@ -38,11 +35,12 @@ void LineCount::Start(const FileView& view, int64_t offset, int64_t line) {
     stoppedAtMatch_ = false;
     jumps_ = 0;
     counter_.Start(view, offset, line);
+    toldEnd_ = view.size;
     scanFrom_ = offset;
     scannedReads_ = 0;
 }
 
-void LineCount::CountAhead(const CaselessFinder* finder, int64_t matchFrom, int64_t matchSlack) {
+void LineSurvey::CountAhead(const CaselessFinder* finder, int64_t matchFrom, int64_t matchSlack) {
     aheadAllowed_ = true;
     aheadAfter_ = counter_.position() + CurrentCountAheadSettings().countedFirst;
     finder_ = finder && finder->length() > 0 ? finder : nullptr;
@@ -51,13 +49,13 @@ void LineCount::CountAhead(const CaselessFinder* finder, int64_t matchFrom, int6
     scanFrom_ = std::max(scanFrom_, matchFrom);
 }
 
-void LineCount::EndCountAhead() {
+void LineSurvey::EndCountAhead() {
     if (!cursor_.active()) return;
     cursor_.End();
     counter_.LimitBlockBytes(fullBlockBytes_);  // the threads' room is the counter's again
 }
 
-void LineCount::MaybeCountAhead() {
+void LineSurvey::MaybeCountAhead() {
     aheadAllowed_ = false;  // one try a count
     const CountAheadSettings& settings = CurrentCountAheadSettings();
     const FileView& view = counter_.view();
@@ -89,7 +87,7 @@ void LineCount::MaybeCountAhead() {
     }
 }
 
-void LineCount::Scan() {
+void LineSurvey::Scan() {
     if (!finder_ || match_ >= 0 || counter_.blocksRead() == scannedReads_) return;
     scannedReads_ = counter_.blocksRead();
     const auto length = static_cast<int64_t>(finder_->length());
@@ -104,7 +102,16 @@ void LineCount::Scan() {
     }
 }
 
-bool LineCount::Advance(int64_t targetLine, int64_t targetOffset) {
+bool LineSurvey::Advance(int64_t targetLine, int64_t targetOffset) {
+    const bool reached = Count(targetLine, targetOffset);
+    if (counter_.fileEnd() < toldEnd_) {
+        toldEnd_ = counter_.fileEnd();
+        if (counter_.view().endedShort) counter_.view().endedShort(toldEnd_);
+    }
+    return reached;
+}
+
+bool LineSurvey::Count(int64_t targetLine, int64_t targetOffset) {
     stoppedAtMatch_ = false;
     for (;;) {
         const int64_t matchStop = match_ >= 0 ? match_ + matchSlack_ : INT64_MAX;
@@ -143,14 +150,14 @@ bool LineCount::Advance(int64_t targetLine, int64_t targetOffset) {
     }
 }
 
-int64_t LineCount::LineKnown() const {
+int64_t LineSurvey::LineKnown() const {
     if (cursor_.active() && cursor_.joinedEnd() > counter_.position() && cursor_.match() < 0) {
         return std::max(counter_.line(), cursor_.joinedCarry().line);
     }
     return counter_.line();
 }
 
-int64_t LineCount::LinesAtLeast() const {
+int64_t LineSurvey::LinesAtLeast() const {
     const bool joined = cursor_.active() && cursor_.joinedEnd() > counter_.position();
     const int64_t place = joined ? cursor_.joinedEnd() : counter_.position();
     const int64_t line = joined ? cursor_.joinedCarry().line : counter_.line();

@@ -1,5 +1,5 @@
-// The block counter and the window's line table are two splitters of the same
-// rules: for any bytes, the counter must find every line start the tables
+// The file survey and the window's line table are two splitters of the same
+// rules: for any bytes, the survey must find every line start the tables
 // have, with each kind of chunk instructions, in small blocks so that the
 // input runs over several blocks. Windows are loaded one after
 // another from the line start the previous one's last entry gave.
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "viewer/line_counter.h"
+#include "viewer/file_survey.h"
 #include "viewer/text_window.h"
 #include "viewer/viewer_state.h"
 #include "shell/program_state.h"
@@ -55,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto starts = std::make_unique<LineStarts>();
     // The smallest blocks cross the most block edges; blocks of 1 KB leave
     // room for the groups of chunks the short ways count.
-    static std::unique_ptr<LineCounter> counters[2 * std::size(kKernels)];
+    static std::unique_ptr<LineSurvey> counters[2 * std::size(kKernels)];
     static bool made = false;
     if (!made) {
         made = true;
         for (size_t k = 0; k < std::size(kKernels); ++k) {
             if (!VectorKindRuns(kKernels[k])) continue;  // the kinds of the other processors
-            counters[2 * k] = std::make_unique<LineCounter>(kKernels[k], LineCounter::kMinBlockBytes);
-            counters[2 * k + 1] = std::make_unique<LineCounter>(kKernels[k], 1024);
+            counters[2 * k] = std::make_unique<LineSurvey>(kKernels[k], LineSurvey::kMinBlockBytes);
+            counters[2 * k + 1] = std::make_unique<LineSurvey>(kKernels[k], 1024);
         }
     }
     static std::string text;
@@ -101,15 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& counter : counters) {
         if (!counter) continue;
         // Line by line, then in one stride to the last line.
-        counter->Start(0, 1);
+        StartFileSurvey(0, 1, *counter);
         for (int64_t i = 2; i <= lines; ++i) {
             if (!counter->AdvanceTo(i) || counter->offset() != starts->offsets[i - 1]) std::abort();
         }
         if (counter->AdvanceTo(lines + 1) || counter->offset() != static_cast<int64_t>(size)) std::abort();
-        counter->Start(0, 1);
+        StartFileSurvey(0, 1, *counter);
         if (lines > 0 && (!counter->AdvanceTo(lines) || counter->offset() != starts->offsets[lines - 1])) std::abort();
         // The line holding each byte, every seventh one.
-        counter->Start(0, 1);
+        StartFileSurvey(0, 1, *counter);
         int64_t line = 1;
         for (size_t at = 0; at < size; at += 7) {
             while (line < lines && starts->offsets[line] <= static_cast<int64_t>(at)) ++line;

@@ -1,5 +1,6 @@
-// The line engine as the viewer uses it: a count of a file view's lines
-// forward from a line start. It promises:
+// The line engine as the viewer uses it: a survey of a file view's lines
+// forward from a line start, counting them and, given a text, looking for
+// it on the way. It promises:
 //  - the lines, their starts and their numbers are exactly those the line
 //    table's splitting gives: at most 80 characters a line, CR LF and LF CR
 //    one line end each;
@@ -12,11 +13,13 @@
 //    each advance also stops at the line that holds the first match plus a
 //    slack of bytes, once that match is known;
 //  - it changes nothing but itself: a short read ends the view there
-//    (fileEnd() says where), a failed read stops the count (readFailed());
+//    (fileEnd() says where, and the view's endedShort is told after the
+//    advance), a failed read stops the count (readFailed());
 //  - every loop of it reads, moves forward or ends, and ticks the console.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "lines/block_counter.h"
 #include "lines/file_view.h"
@@ -27,17 +30,20 @@ namespace lorvan {
 
 class CaselessFinder;
 
-class LineCount {
+class LineSurvey {
 public:
     static constexpr int kBlockBytes = BlockCounter::kBlockBytes;
     static constexpr int kMinBlockBytes = BlockCounter::kMinBlockBytes;
 
     // Threads count ahead of it from `pool` (the program's own by default).
-    explicit LineCount(VectorKind kind = VectorKind::Best, int blockBytes = kBlockBytes,
-                       CountPool& pool = SharedCountPool());
-    ~LineCount();
-    LineCount(const LineCount&) = delete;
-    LineCount& operator=(const LineCount&) = delete;
+    // `kind` falls back to the best the processor has when it lacks it;
+    // `blockBytes` is rounded down to a multiple of 64 within
+    // kMinBlockBytes..kBlockBytes.
+    explicit LineSurvey(VectorKind kind = VectorKind::Best, int blockBytes = kBlockBytes,
+                        CountPool& pool = SharedCountPool());
+    ~LineSurvey();
+    LineSurvey(const LineSurvey&) = delete;
+    LineSurvey& operator=(const LineSurvey&) = delete;
     // The counter's instructions and block size (see BlockCounter).
     void Configure(VectorKind kind, int blockBytes);
     VectorKind kind() const { return counter_.kind(); }
@@ -95,8 +101,11 @@ private:
     // Looks for the text in the bytes read since the last look.
     void Scan();
 
+    // The counting of an advance, without telling the view of a short read.
+    bool Count(int64_t targetLine, int64_t targetOffset);
+
     struct Storage;
-    Storage* storage_;
+    std::unique_ptr<Storage> storage_;
     BlockCounter counter_;
     LineCursor cursor_;
     int fullBlockBytes_ = kBlockBytes;
@@ -111,6 +120,24 @@ private:
     uint64_t scannedReads_ = 0;
     bool stoppedAtMatch_ = false;
     uint64_t jumps_ = 0;
+    int64_t toldEnd_ = 0;  // the view's end as endedShort last heard it
+};
+
+// Lets `survey` count ahead for as long as it lives, and ends that, also
+// when an exception leaves the count.
+class CountAheadScope {
+public:
+    explicit CountAheadScope(LineSurvey& survey, const CaselessFinder* finder = nullptr, int64_t matchFrom = 0,
+                             int64_t matchSlack = 0)
+        : survey_(survey) {
+        survey.CountAhead(finder, matchFrom, matchSlack);
+    }
+    ~CountAheadScope() { survey_.EndCountAhead(); }
+    CountAheadScope(const CountAheadScope&) = delete;
+    CountAheadScope& operator=(const CountAheadScope&) = delete;
+
+private:
+    LineSurvey& survey_;
 };
 
 }  // namespace lorvan
