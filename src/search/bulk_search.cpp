@@ -1,9 +1,10 @@
 // The run's moves one window at a time form a chain: window j starts at line
-// s + 183 j and scans from L + 1 bytes before its line 46 up to the end of
-// its line 230 (less the last two bytes and the text's length; the window
-// that holds the end of the file scans to the file's last byte). The ranges
-// follow each other without a gap, so the window that finds the next match
-// M is the first of the chain whose line 231 starts at or after M + L + 2, or
+// s + kSearchStride j and scans from L + 1 bytes before its line
+// kSearchResumeLine up to the end of its line kMaxLines (less the last two
+// bytes and the text's length; the window that holds the end of the file
+// scans to the file's last byte). The ranges follow each other without a
+// gap, so the window that finds the next match M is the first of the chain
+// whose line kMaxLines + 1 starts at or after M + L + 2, or
 // the first that holds the end of the file. One count finds it: it counts
 // the lines on in large blocks, keeping the checkpoints and far lines of
 // every line the windows before it index, while the vector finder looks for
@@ -31,16 +32,16 @@ namespace {
 // The lines of a window whose last line is not the end of the file.
 constexpr int kWindowLines = kMaxLines;
 
-// The first window of the chain from `first` none of whose lines 231 starts
-// before line `beyond`: the window the chain stops in, when line `beyond` is
-// the first line the chain's windows must reach.
+// The first window of the chain from `first` none of whose lines
+// kMaxLines + 1 starts before line `beyond`: the window the chain stops in,
+// when line `beyond` is the first line the chain's windows must reach.
 int64_t StopWindow(int64_t first, int64_t beyond) {
     const int64_t past = beyond - kWindowLines - first;  // the stride times the windows left behind
     return past <= 0 ? first : first + (past + kSearchStride - 1) / kSearchStride * kSearchStride;
 }
 
 // The windows the chain left behind, from `first` to the one before
-// `stopWindow`, ended at their lines 230: the highest of those lines the
+// `stopWindow`, ended at their lines kMaxLines: the highest of those lines the
 // checkpoints reach is the highest line seen, as their loads would leave it.
 void NoteWindowsLeft(int64_t first, int64_t stopWindow) {
     const int64_t reach = kCheckpointedLines + kPageLines - 1;  // the last line SetHighestLineSeen takes
@@ -54,10 +55,11 @@ void NoteWindowsLeft(int64_t first, int64_t stopWindow) {
 
 void MoveInBlocks(SearchState& state) {
     const int length = state.matchLength;
-    // The next window of the chain: this one's line 184 is its line 1.
+    // The next window of the chain: this one's line kSearchCarryFirst is its line 1.
     const int64_t first = state.lineBase + kSearchStride;
     const int64_t offset = viewer.windowOffset + viewer.lineTable[kSearchCarryFirst].first - 1;
-    // Its scan begins L + 1 bytes before its line 46, this window's line 229.
+    // Its scan begins L + 1 bytes before its line kSearchResumeLine, this
+    // window's line kSearchStride + kSearchResumeLine.
     const int64_t resume = viewer.windowOffset + viewer.lineTable[kSearchStride + kSearchResumeLine].first - 1;
     const CaselessFinder finder(viewer.searchText);
     RecordingCount count;
@@ -65,7 +67,7 @@ void MoveInBlocks(SearchState& state) {
     int64_t beyond = 0;  // the first line the chain's windows must reach
     {
         StartFileSurvey(offset, first);
-        // A window finds a match M when its line 231 starts after byte M + L + 1.
+        // A window finds a match M when its line kMaxLines + 1 starts after byte M + L + 1.
         const CountAheadScope ahead(fileSurvey, &finder, std::max(offset, resume - length - 1), length + 1);
         count.IndexesAtLeastTo(0);
         count.CountTo(INT64_MAX);

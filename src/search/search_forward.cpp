@@ -1,6 +1,7 @@
-// A move on makes LineTable line 184 the new window's line 1: the old lines
-// 184 to 230 are lines 1 to 47 again, and the scan resumes L + 1 positions
-// before the new line 46, so a match that ran into the old window's last
+// A move on makes LineTable line kSearchCarryFirst the new window's line 1:
+// the old lines kSearchCarryFirst to kMaxLines are lines 1 to
+// kSearchCarriedLines again, and the scan resumes L + 1 positions before the
+// new line kSearchResumeLine, so a match that ran into the old window's last
 // bytes is found now and none that was found is found twice.
 #include "search/search_forward.h"
 
@@ -40,7 +41,7 @@ void ScanWindowFrom(SearchState& state, int startPos) {
 }
 
 void MoveOneWindow(SearchState& state) {
-    // A window that does not hold the end of the file has all 230 lines.
+    // A window that does not hold the end of the file has all kMaxLines lines.
     assert(viewer.lineCount == kMaxLines);
     const LineEntry& from = viewer.lineTable[kSearchCarryFirst];
     // The new window must hold again what the old one carries over.
@@ -73,7 +74,7 @@ void SearchForward(SearchState& state) {
             viewer.bottomLine = LineOfPosition(hitPos);
             viewer.bottomLineNumber = state.lineBase + viewer.bottomLine - 1;
             state.hitColumn = static_cast<uint16_t>(hitPos + 1 - viewer.lineTable[viewer.bottomLine].first);
-            RefillForward();  // may make the hit line entry 47 of a window further on
+            RefillForward();  // may make the hit line entry kReloadBottom of a window further on
             state.lineBase = viewer.bottomLineNumber - viewer.bottomLine + 1;
             ScanWindowFrom(state, viewer.lineTable[viewer.bottomLine].first + state.hitColumn);
             ShowHitPage(state.matchLength, state.hitColumn);

@@ -1,7 +1,8 @@
 // One step of a search run: from the scan position on to the next hit, which
 // is shown on a page of its own, or to the end of the file. The window moves
-// on only forward, each move carrying over the last 47 lines of the window
-// before, so no occurrence near a window's end is lost or found twice.
+// on only forward, each move carrying over the last kSearchCarriedLines lines
+// of the window before, so no occurrence near a window's end is lost or found
+// twice.
 #pragma once
 
 #include <cstdint>

@@ -44,7 +44,7 @@ void GoBackTo(int64_t line, bool& ok) {
     if (g <= kLeadCheckpoints) {
         g = 0;
     } else if (g <= kCheckpoints + kLeadCheckpoints || line > kLastCheckpointedBottom) {
-        g -= kLeadCheckpoints;  // past line 23,229 the start is a far line
+        g -= kLeadCheckpoints;  // past line kLastCheckpointedBottom the start is a far line
     } else {
         g = kCheckpoints;
     }

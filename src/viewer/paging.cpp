@@ -49,7 +49,7 @@ bool ReloadMayGoOn(bool look, const char* failed, bool& redrawn) {
 bool RefillAhead(bool look) {
     if (viewer.lineCount - viewer.bottomLine > kPageLines) return false;
     if (WindowHoldsFileEnd()) return false;
-    if (viewer.bottomLine <= kTwoPages) return false;  // no line 46 above the bottom to start from
+    if (viewer.bottomLine <= kTwoPages) return false;  // no line kTwoPages above the bottom to start from
     bool redrawn = false;
     if (!ReloadMayGoOn(look, kForwardFailed, redrawn)) return redrawn;
     if (!ReloadAhead()) ShowMessage(kForwardFailed);
@@ -70,8 +70,9 @@ bool RefillBehind() {
         if (loaded) viewer.bottomLine = static_cast<uint16_t>(bottom);
     } else {
         int64_t e = (bottom - kReloadEntry) / kPageLines + 1;
-        // Up to line 23,229 the window from checkpoint 1000 still holds the page;
-        // further on the window starts at the same distance from it as nearer the start.
+        // Up to line kLastCheckpointedBottom the window from the last
+        // checkpoint still holds the page; further on the window starts at
+        // the same distance from it as nearer the start.
         if (e > kCheckpoints && bottom <= kLastCheckpointedBottom) e = kCheckpoints;
         const int64_t first = kPageLines * e;
         loaded = LoadWindowFromLine(first, static_cast<int>(bottom - first + 1));
@@ -274,7 +275,7 @@ bool PageAtWindowEndBeforeFileEnd() {
 
 bool ReloadAhead() {
     const LineEntry& from = viewer.lineTable[viewer.bottomLine - kTwoPages];
-    // The new window must hold the page again: up to the bottom line, entry 47.
+    // The new window must hold the page again: up to the bottom line, entry kReloadBottom.
     LoadWindow(viewer.windowOffset + from.first - 1, viewer.opOk, viewer.bottomLineNumber - kTwoPages, kReloadBottom);
     if (viewer.opOk) viewer.bottomLine = kReloadBottom;
     return viewer.opOk;

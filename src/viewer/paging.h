@@ -24,11 +24,11 @@ void RefillForward();
 // The page stands on the last line of a window that is no end of the file:
 // a reload ahead failed earlier and is due again.
 bool PageAtWindowEndBeforeFileEnd();
-// Loads the window that starts 46 lines above the bottom line, which becomes
-// entry 47; no message. False (nothing changed) when the read failed.
+// Loads the window that starts kTwoPages lines above the bottom line, which
+// becomes entry kReloadBottom; no message. False (nothing changed) when the read failed.
 bool ReloadAhead();
 // Reloads the window further back when the bottom line is within its first
-// 46, looking at the file first (file_change.h).
+// kTwoPages, looking at the file first (file_change.h).
 void RefillBackward();
 
 // The window the page on screen belongs to could not be loaded again: the

@@ -1,6 +1,7 @@
 // The walk reloads as the page would while moving down line by line: the
 // first reload when fewer than 24 lines remain below the bottom line, and from
-// then on a window every 160 lines, each starting 46 lines above the bottom.
+// then on a window every kWindowStride lines, each starting kTwoPages lines
+// above the bottom.
 // So the window the walk ends in is the first of that row of windows that
 // holds the end of the file or from which the target needs no more reload;
 // counting the lines in blocks finds it, records the checkpoints and far lines
@@ -85,8 +86,9 @@ struct WindowRun {
 };
 
 // Passes over `windows` windows from `first`, as one window at a time would:
-// window j's count goes on to line first + 160 (j + 2), keeping that line's
-// start, and then the window counts as indexed up to its line 230. The run's
+// window j's count goes on to line first + kWindowStride (j + 2), keeping
+// that line's start, and then the window counts as indexed up to its line
+// kMaxLines. The run's
 // count ends where the last window's did; the far lines on the way are kept.
 // A failed read leaves what the windows' own counts would have left.
 WindowRun PassOverWindows(RecordingCount& walk, int64_t first, int64_t windows) {
@@ -97,7 +99,8 @@ WindowRun PassOverWindows(RecordingCount& walk, int64_t first, int64_t windows) 
         lastOffset = fileSurvey.offset();
         counted = walk.CountTo(last + kWindowStride);
     }
-    // The last window's count kept the start of its line 390, beyond them all.
+    // The last window's count kept the start of line last + kWindowStride,
+    // beyond the lines of them all.
     if (counted) return {WindowRun::Passed, lastOffset};
     if (!fileSurvey.readFailed()) return {WindowRun::FileEnded, -1};
     // The windows whose counts got to their end: a count ends at a line with
@@ -106,7 +109,7 @@ WindowRun PassOverWindows(RecordingCount& walk, int64_t first, int64_t windows) 
     const bool held = fileSurvey.offset() < fileSurvey.blockOffset() + fileSurvey.blockLength();
     int64_t done = std::clamp((at - first) / kWindowStride - 2, int64_t{-1}, windows - 1);
     if (done >= 0 && first + kWindowStride * (done + 2) == at && !held) --done;
-    // The next window's count failed; it was indexed to its line 230 if the
+    // The next window's count failed; it was indexed to its line kMaxLines if the
     // count got past that line.
     const int64_t failed = first + kWindowStride * (done + 1);
     if (at > failed + kMaxLines) {
@@ -226,11 +229,12 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
         // The walk indexes at least up to its target or the end of the file.
         walk.IndexesAtLeastTo(target);
         // Window `first` is left for the next one when the walk reaches its
-        // entry 207 before the target and the window does not hold the end of
-        // the file, that is when line first + 230 exists. The count stops at
-        // line first + 160 of each window (the next one's start) and goes on
-        // from there to the next window's, passing line first + 230 on the
-        // way; only for the window it may end in does it stop at first + 230.
+        // entry kReloadEntry before the target and the window does not hold
+        // the end of the file, that is when line first + kMaxLines exists.
+        // The count stops at line first + kWindowStride of each window (the
+        // next one's start) and goes on from there to the next window's,
+        // passing line first + kMaxLines on the way; only for the window it
+        // may end in does it stop at first + kMaxLines.
         if (first + kReloadEntry - 1 <= target) {
             bool counted = walk.CountTo(first + kWindowStride);
             if (!counted && fileSurvey.readFailed()) return FailWalk();
@@ -261,7 +265,7 @@ bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
                 const int64_t lastLine = first + kMaxLines;
                 counted = walk.CountTo(leavesNext ? first + 2 * kWindowStride : lastLine);
                 // A count that ran into the end of the file stands one past its
-                // last line: line first + 230 exists when it got beyond it.
+                // last line: line first + kMaxLines exists when it got beyond it.
                 if (!counted && fileSurvey.line() <= lastLine) {
                     if (fileSurvey.readFailed()) return FailWalk();
                     break;

@@ -105,7 +105,7 @@ bool LoadWindow(int64_t offset, bool& ok, int64_t firstLine, int minLines) {
     KeepTailAfterFirstWindow(spare + 1, offset, got);
     // A window that no longer holds the lines the caller needs (the file shrank
     // under the viewer) is no better than a failed read.
-    // A full window always holds 230 lines; only a short one needs counting.
+    // A full window always holds kMaxLines lines; only a short one needs counting.
     if (minLines > 0 && got < kWindowBytes && CountLines(spare, static_cast<int>(got), minLines) < minLines) {
         ok = false;
         return false;

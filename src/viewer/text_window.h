@@ -1,5 +1,6 @@
-// The window of at most 20,480 file bytes, split into at most 230 screen lines
-// of at most 80 characters, with a checkpoint at every 23rd line of the file.
+// The window of at most kWindowBytes file bytes, split into at most kMaxLines
+// screen lines of at most 80 characters, with a checkpoint at every
+// kPageLines-th line of the file (window_numbers.h).
 // A failed load leaves window, tables and bytes exactly as they were.
 #pragma once
 
