@@ -88,9 +88,9 @@ struct WindowRun {
 // Passes over `windows` windows from `first`, as one window at a time would:
 // window j's count goes on to line first + kWindowStride (j + 2), keeping
 // that line's start, and then the window counts as indexed up to its line
-// kMaxLines. The run's
-// count ends where the last window's did; the far lines on the way are kept.
-// A failed read leaves what the windows' own counts would have left.
+// kMaxLines. The run's count ends where the last window's did; the far lines
+// on the way are kept. A failed read leaves what the windows' own counts
+// would have left.
 WindowRun PassOverWindows(RecordingCount& walk, int64_t first, int64_t windows) {
     const int64_t last = first + kWindowStride * windows;
     int64_t lastOffset = -1;
@@ -118,6 +118,124 @@ WindowRun PassOverWindows(RecordingCount& walk, int64_t first, int64_t windows) 
         NoteLinesIndexed(failed + kWindowStride);
     }
     return {WindowRun::ReadFailed, -1};
+}
+
+// A window of the walk in blocks: its first line, the offset it starts at,
+// and the lines its load must hold.
+struct WalkWindow {
+    int64_t first;
+    int64_t offset;
+    int minLines;
+};
+
+// The window the page's first reload ahead on the way to `target` loads:
+// none when the walk needs no reload (the page is on the window's last line
+// or the target, the target comes before the step that reloads, or the
+// window holds the end of the file).
+std::optional<WalkWindow> FirstReloadAhead(int64_t target) {
+    const int bottom = viewer.bottomLine;
+    const int count = viewer.lineCount;
+    const int64_t number = viewer.bottomLineNumber;
+    if (bottom >= count || number >= target) return std::nullopt;
+    // The entry whose step brings the first reload, and the number of that line.
+    const int reloadAt = std::max({bottom + 1, count - kPageLines, kReloadBottom});
+    const int64_t reloadLine = number + (reloadAt - bottom);
+    if (WindowHoldsFileEnd() || reloadAt > count || reloadLine > target) return std::nullopt;
+    return WalkWindow{reloadLine - kTwoPages, viewer.windowOffset + viewer.lineTable[reloadAt - kTwoPages].first - 1,
+                      kReloadBottom};
+}
+
+// Moves the page on towards `target` within the window, to its last line at most.
+void StepWithinWindow(int64_t target) {
+    const int64_t steps = std::min<int64_t>(target - viewer.bottomLineNumber, viewer.lineCount - viewer.bottomLine);
+    if (steps <= 0) return;
+    viewer.bottomLine = static_cast<uint16_t>(viewer.bottomLine + steps);
+    viewer.bottomLineNumber += steps;
+}
+
+// How a step of the count from window to window ended: the count goes on
+// from the window it stands in, ends in it, or a read failed.
+enum class WalkStep { GoesOn, Ends, ReadFailed };
+
+// Counts on to the start of the window after the one from line `first`.
+WalkStep CountToNextWindow(RecordingCount& walk, int64_t first) {
+    if (walk.CountTo(first + kWindowStride)) return WalkStep::GoesOn;
+    return fileSurvey.readFailed() ? WalkStep::ReadFailed : WalkStep::Ends;
+}
+
+// Passes over a run of `windows` windows from `at` with two stops; `at`
+// becomes the window after the run. Where the file proves shorter than it
+// was, the count starts again from `at` (in `ahead`) and goes on window by
+// window from then on (`runs` false).
+WalkStep PassOverRun(RecordingCount& walk, std::optional<CountAheadScope>& ahead, WalkWindow& at, int64_t windows,
+                     bool& runs) {
+    const WindowRun run = PassOverWindows(walk, at.first, windows);
+    switch (run.outcome) {
+        case WindowRun::Passed:
+            at.first += kWindowStride * windows;
+            at.offset = run.lastOffset;
+            return WalkStep::GoesOn;
+        case WindowRun::ReadFailed:
+            return WalkStep::ReadFailed;
+        case WindowRun::FileEnded:
+            break;
+    }
+    StartFileSurvey(at.offset, at.first);
+    ahead.emplace(fileSurvey);
+    runs = false;
+    return CountToNextWindow(walk, at.first);
+}
+
+// Leaves window `at` for the next one, which starts at `nextOffset` where
+// the count stands, as its reload ahead would: the count goes on to the
+// start of the window after next when the walk leaves the next one too,
+// else to the next one's end. `at` becomes the next window unless the file
+// ends first.
+WalkStep LeaveWindow(RecordingCount& walk, int64_t target, WalkWindow& at, int64_t nextOffset) {
+    const bool leavesNext = at.first + kWindowStride + kReloadEntry - 1 <= target;
+    const int64_t lastLine = at.first + kMaxLines;
+    const bool counted = walk.CountTo(leavesNext ? at.first + 2 * kWindowStride : lastLine);
+    // A count that ran into the end of the file stands one past its
+    // last line: line first + kMaxLines exists when it got beyond it.
+    if (!counted && fileSurvey.line() <= lastLine) {
+        return fileSurvey.readFailed() ? WalkStep::ReadFailed : WalkStep::Ends;
+    }
+    if (leavesNext) NoteLinesIndexed(lastLine);
+    SetHighestLineSeen(lastLine - 1);
+    at = {at.first + kWindowStride, nextOffset, kReloadBottom};
+    if (!leavesNext) return WalkStep::Ends;
+    if (!counted) return fileSurvey.readFailed() ? WalkStep::ReadFailed : WalkStep::Ends;
+    return WalkStep::GoesOn;
+}
+
+// Counts the lines from window `at` on to the window the walk to `target`
+// ends in, keeping the checkpoints and far lines the windows passed over
+// would keep, and leaves `at` on that window. False when a read failed (its
+// message shown).
+bool CountToLastWindow(int64_t target, WalkWindow& at, bool windowRuns) {
+    BlockWalk walk(target);
+    StartFileSurvey(at.offset, at.first);
+    std::optional<CountAheadScope> ahead(std::in_place, fileSurvey);
+    // The walk indexes at least up to its target or the end of the file.
+    walk.IndexesAtLeastTo(target);
+    // Window `first` is left for the next one when the walk reaches its
+    // entry kReloadEntry before the target and the window does not hold
+    // the end of the file, that is when line first + kMaxLines exists.
+    // The count stops at line first + kWindowStride of each window (the
+    // next one's start) and goes on from there to the next window's,
+    // passing line first + kMaxLines on the way; only for the window it
+    // may end in does it stop at first + kMaxLines.
+    if (at.first + kReloadEntry - 1 > target) return true;
+    WalkStep step = CountToNextWindow(walk, at.first);
+    bool runs = windowRuns;
+    while (step == WalkStep::GoesOn) {
+        const int64_t nextOffset = fileSurvey.offset();
+        // Far from the end of the file and of the walk, a run of windows is
+        // passed over with two stops instead of one a window.
+        const int64_t windows = runs ? WindowsToPassOver(at.first, nextOffset, target) : 0;
+        step = windows > 0 ? PassOverRun(walk, ahead, at, windows, runs) : LeaveWindow(walk, target, at, nextOffset);
+    }
+    return step == WalkStep::ReadFailed ? FailWalk() : true;
 }
 
 }  // namespace
@@ -198,92 +316,19 @@ bool WalkLineByLine(int64_t target, JumpWindow* jump) {
 
 bool StepInBlocks(int64_t target, const JumpWindow* jump, bool windowRuns) {
     viewer.opOk = true;
-    int64_t first = 0;
-    int64_t offset = 0;
-    int minLines = kReloadBottom;
+    WalkWindow at;
     if (jump) {
-        first = jump->firstLine;
-        offset = jump->offset;
-        minLines = kJumpBottom;
+        at = {jump->firstLine, jump->offset, kJumpBottom};
+    } else if (const std::optional<WalkWindow> reload = FirstReloadAhead(target)) {
+        at = *reload;
     } else {
-        const int bottom = viewer.bottomLine;
-        const int count = viewer.lineCount;
-        const int64_t number = viewer.bottomLineNumber;
-        if (bottom >= count || number >= target) return true;
-        // The entry whose step brings the first reload, and the number of that line.
-        const int reloadAt = std::max({bottom + 1, count - kPageLines, kReloadBottom});
-        const int64_t reloadLine = number + (reloadAt - bottom);
-        if (WindowHoldsFileEnd() || reloadAt > count || reloadLine > target) {
-            const int64_t steps = std::min<int64_t>(target - number, count - bottom);
-            viewer.bottomLine = static_cast<uint16_t>(bottom + steps);
-            viewer.bottomLineNumber = number + steps;
-            return true;
-        }
-        first = reloadLine - kTwoPages;
-        offset = viewer.windowOffset + viewer.lineTable[reloadAt - kTwoPages].first - 1;
+        StepWithinWindow(target);
+        return true;
     }
-    {
-        BlockWalk walk(target);
-        StartFileSurvey(offset, first);
-        std::optional<CountAheadScope> ahead(std::in_place, fileSurvey);
-        // The walk indexes at least up to its target or the end of the file.
-        walk.IndexesAtLeastTo(target);
-        // Window `first` is left for the next one when the walk reaches its
-        // entry kReloadEntry before the target and the window does not hold
-        // the end of the file, that is when line first + kMaxLines exists.
-        // The count stops at line first + kWindowStride of each window (the
-        // next one's start) and goes on from there to the next window's,
-        // passing line first + kMaxLines on the way; only for the window it
-        // may end in does it stop at first + kMaxLines.
-        if (first + kReloadEntry - 1 <= target) {
-            bool counted = walk.CountTo(first + kWindowStride);
-            if (!counted && fileSurvey.readFailed()) return FailWalk();
-            int64_t nextOffset = fileSurvey.offset();
-            bool runs = windowRuns;
-            while (counted) {
-                // Far from the end of the file and of the walk, a run of
-                // windows is passed over with two stops instead of one a window.
-                if (const int64_t windows = runs ? WindowsToPassOver(first, nextOffset, target) : 0; windows > 0) {
-                    const WindowRun run = PassOverWindows(walk, first, windows);
-                    if (run.outcome == WindowRun::ReadFailed) return FailWalk();
-                    if (run.outcome == WindowRun::FileEnded) {
-                        // The file is shorter than it was: window by window again from here.
-                        StartFileSurvey(offset, first);
-                        ahead.emplace(fileSurvey);
-                        runs = false;
-                        counted = walk.CountTo(first + kWindowStride);
-                        if (!counted && fileSurvey.readFailed()) return FailWalk();
-                        if (!counted) break;
-                    } else {
-                        first += kWindowStride * windows;
-                        offset = run.lastOffset;
-                    }
-                    nextOffset = fileSurvey.offset();
-                    continue;
-                }
-                const bool leavesNext = first + kWindowStride + kReloadEntry - 1 <= target;
-                const int64_t lastLine = first + kMaxLines;
-                counted = walk.CountTo(leavesNext ? first + 2 * kWindowStride : lastLine);
-                // A count that ran into the end of the file stands one past its
-                // last line: line first + kMaxLines exists when it got beyond it.
-                if (!counted && fileSurvey.line() <= lastLine) {
-                    if (fileSurvey.readFailed()) return FailWalk();
-                    break;
-                }
-                if (leavesNext) NoteLinesIndexed(lastLine);
-                SetHighestLineSeen(lastLine - 1);
-                first += kWindowStride;
-                offset = nextOffset;
-                minLines = kReloadBottom;
-                if (!leavesNext) break;
-                if (!counted && fileSurvey.readFailed()) return FailWalk();
-                nextOffset = fileSurvey.offset();
-            }
-        }
-    }
-    if (!LoadWindow(offset, viewer.opOk, first, minLines)) return FailWalk();
-    const int64_t end = std::min(target, first + viewer.lineCount - 1);
-    viewer.bottomLine = static_cast<uint16_t>(end - first + 1);
+    if (!CountToLastWindow(target, at, windowRuns)) return false;
+    if (!LoadWindow(at.offset, viewer.opOk, at.first, at.minLines)) return FailWalk();
+    const int64_t end = std::min(target, at.first + viewer.lineCount - 1);
+    viewer.bottomLine = static_cast<uint16_t>(end - at.first + 1);
     viewer.bottomLineNumber = end;
     return true;
 }
