@@ -134,7 +134,7 @@ TEST_F(BlockCounterTest, AShortReadEndsTheViewThereAndChangesNothingElse) {
     EXPECT_EQ(fileSize, viewer.fileSize);
 }
 
-TEST_F(BlockCounterTest, TheViewersCountEndsTheViewedFileWhereAReadCameUpShort) {
+TEST_F(BlockCounterTest, TheFileSurveyEndsTheViewedFileWhereAReadCameUpShort) {
     const std::string bytes = RandomCatalog(5, 300000);
     Open(bytes);
     viewer.fileSize += 10000;
