@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -65,13 +66,22 @@ public:
     explicit MaskNotingReads(std::thread::id main) : main_(main) {}
     int ReadAt(int fd, int64_t offset, uint8_t* buffer, size_t count, size_t& got) override {
         if (std::this_thread::get_id() != main_) {
-            ++threadReads;
             const sigset_t mask = MaskNow();
             if (!Astray(mask, kHandled, std::size(kHandled), true).empty()) ++openReads;
+            ++threadReads;
+        } else if (++mainReads > 2) {
+            // Where threads start slowly (under an emulator) the caller could
+            // count the whole file before any of them reads: it waits, at most
+            // a few seconds, until one has.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (threadReads == 0 && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         return SystemFiles::ReadAt(fd, offset, buffer, count, got);
     }
     std::atomic<int> threadReads{0}, openReads{0};
+    int mainReads = 0;
 
 private:
     const std::thread::id main_;
